@@ -1,0 +1,38 @@
+// The platform concerns a controller needs, injected as one bundle so tests
+// can hand in fakes.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/clock.h"
+#include "platform/autostart.h"
+#include "platform/desktop_icons.h"
+#include "platform/file_icons.h"
+#include "platform/file_operations.h"
+#include "platform/folder_watcher.h"
+#include "platform/global_hotkey.h"
+#include "platform/shortcut_metadata.h"
+#include "platform/tray.h"
+#include "platform/window_placement.h"
+
+namespace calventa::platform {
+
+struct Platform {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<WindowPlacement> placement;
+  std::shared_ptr<DesktopIcons> desktopIcons;
+  std::shared_ptr<GlobalHotkeyBackend> hotkey;
+  std::shared_ptr<TrayIcon> tray;
+  std::shared_ptr<FileIcons> fileIcons;
+  std::shared_ptr<ShortcutReader> shortcuts;
+  std::shared_ptr<FileOperations> fileOps;
+  std::shared_ptr<Autostart> autostart;
+  // A new watcher per inventory start.
+  std::function<Result<std::unique_ptr<FolderWatcher>>()> makeFolderWatcher;
+};
+
+// The backend of this build (Linux: GTK, WebKitGTK, X11, GIO).
+Platform MakeDefaultPlatform();
+
+}  // namespace calventa::platform

@@ -1,0 +1,39 @@
+// One process per profile and user, and messages to the running one.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+
+namespace calventa::platform {
+
+class SingleInstanceGuard {
+ public:
+  virtual ~SingleInstanceGuard() = default;
+  // Answers messages from later processes ("activate", "close", ...) with
+  // the handler's reply, on a thread of the guard's own.
+  virtual Status Listen(const std::string& windowClass,
+                        std::function<std::string(const std::string&)> handler) = 0;
+  virtual Status Release() = 0;
+};
+
+struct AcquireResult {
+  std::unique_ptr<SingleInstanceGuard> guard;  // null when another process holds the name
+  bool acquired = false;
+};
+
+Result<AcquireResult> AcquireSingleInstance(const std::string& name);
+
+// Sends one message to the process whose window has that class; gives its reply.
+Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
+                                        std::chrono::milliseconds timeout);
+
+// Tries every 50 ms for up to 1.5 s to have the window of that class shown and raised.
+bool ActivateExistingWindow(const std::string& windowClass);
+// One try to have the window of that class closed.
+bool CloseExistingWindow(const std::string& windowClass);
+
+}  // namespace calventa::platform
