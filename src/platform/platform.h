@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "platform/autostart.h"
 #include "platform/desktop_icons.h"
+#include "platform/desktop_folders.h"
 #include "platform/file_icons.h"
 #include "platform/file_operations.h"
 #include "platform/folder_watcher.h"
@@ -30,6 +31,8 @@ struct Platform {
   std::shared_ptr<Autostart> autostart;
   // A new watcher per inventory start.
   std::function<Result<std::unique_ptr<FolderWatcher>>()> makeFolderWatcher;
+  // The folders the desktop inventory scans; unset means none.
+  std::function<InventoryFolders()> inventoryFolders;
 };
 
 // The backend of this build (Linux: GTK, WebKitGTK, X11, GIO).

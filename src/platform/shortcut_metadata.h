@@ -15,10 +15,21 @@ struct ShortcutMetadata {
   std::string Description;
 };
 
+// What one application entry file (.desktop) says about itself.
+struct DesktopEntry {
+  ShortcutMetadata metadata;
+  std::string Name;     // localised Name, or empty
+  bool Listed = true;   // false: NoDisplay, Hidden, failing TryExec, OnlyShowIn/NotShowIn
+};
+
 class ShortcutReader {
  public:
   virtual ~ShortcutReader() = default;
   virtual Result<ShortcutMetadata> ResolveShortcutMetadata(const std::string& path) = 0;
+  virtual Result<DesktopEntry> ReadDesktopEntry(const std::string& path) {
+    (void)path;
+    return Error("desktop entries: not supported on this platform yet");
+  }
 };
 
 }  // namespace calventa::platform
