@@ -68,8 +68,10 @@ class App final : public platform::ShellClient {
   // The bound surface.
   bool hasMethod(const std::string& method) const override;
   std::vector<std::string> methodNames() const override;
-  Result<nlohmann::json> callMethod(const std::string& method, const nlohmann::json& args) override;
+  Result<nlohmann::ordered_json> callMethod(const std::string& method,
+                                            const nlohmann::ordered_json& args) override;
   std::string instanceMessage(const std::string& message) override;
+  void quitRequested() override { QuitApp(); }
 
   UIState GetState();
   std::string GetSystemLocale();
@@ -85,6 +87,8 @@ class App final : public platform::ShellClient {
   void ReturnToOrb();
   void SetDraggingOut(bool dragging);
   Status OpenSettingsWindow();
+  // The page's drag handle: the window manager moves the window with the pointer.
+  void StartWindowDrag();
 
   Result<UIState> ToggleDesktopIcons();
   Result<UIState> SetUISizePercent(int64_t percent);
@@ -94,8 +98,8 @@ class App final : public platform::ShellClient {
   Result<UIState> SetSidebarWeatherLocation(const std::string& query);
   Result<UIState> SetSidebarNewsCategories(const std::vector<std::string>& categories);
   Result<UIState> RefreshSidebar();
-  Result<nlohmann::json> LoadAppFolders();
-  Status SaveAppFolders(const nlohmann::json& folders);
+  Result<nlohmann::ordered_json> LoadAppFolders();
+  Status SaveAppFolders(const nlohmann::ordered_json& folders);
   Result<int64_t> GetAppFoldersModifiedUnixMilli();
 
   // Internal operations, public for the shell wiring and tests.
@@ -140,9 +144,20 @@ class App final : public platform::ShellClient {
   void startGlobalHotkey();
   void consumeGlobalHotkeyEvents(std::stop_token token);
   void startMemoryReclaimer();
+  // Registers binding with the hotkey backend (parse, translate, register).
+  Status applyHotkeyBinding(const std::string& binding);
   void applyWindowIcon();
   void startHoverMonitor();
   void startSettingsWatcher();
+
+ public:
+  // Hover monitor steps, public so tests drive them with a fake clock.
+  void pollHoverState();
+  bool consumeRectMovement(const Rect& r);
+  bool hoverDelayElapsed();
+  bool hoverEnabled();
+
+ private:
 
   // Window modes.
   double currentScale();
@@ -222,7 +237,7 @@ class App final : public platform::ShellClient {
   std::jthread trayConsumer_;
   std::jthread hotkeyConsumer_;
 
-  using Handler = std::function<Result<nlohmann::json>(const nlohmann::json&)>;
+  using Handler = std::function<Result<nlohmann::ordered_json>(const nlohmann::ordered_json&)>;
   std::map<std::string, Handler> methods_;
   void bindMethods();
 };

@@ -52,8 +52,10 @@ class ShellClient {
   virtual bool hasMethod(const std::string& method) const = 0;
   virtual std::vector<std::string> methodNames() const = 0;
   // Runs a bound method; may block (network, pauses). Called on a worker thread.
-  virtual Result<nlohmann::json> callMethod(const std::string& method,
-                                            const nlohmann::json& args) = 0;
+  virtual Result<nlohmann::ordered_json> callMethod(const std::string& method,
+                                                    const nlohmann::ordered_json& args) = 0;
+  // A quit asked for from outside the page (SIGTERM, SIGINT, SIGHUP).
+  virtual void quitRequested() = 0;
   // A message from another process over the instance channel ("activate", ...).
   virtual std::string instanceMessage(const std::string& message) = 0;
 };
@@ -74,7 +76,9 @@ class WindowShell {
   // Runs a statement in the page; its value is not awaited.
   virtual void runScript(const std::string& script) = 0;
   // Emits an event to the page's calventaHost.on() listeners with one argument.
-  virtual void emitEvent(const std::string& name, const nlohmann::json& arg) = 0;
+  virtual void emitEvent(const std::string& name, const nlohmann::ordered_json& arg) = 0;
+  // Starts the window manager's interactive move at the pointer.
+  virtual void startWindowDrag() = 0;
   // Ends the run loop after the before-close hook agrees.
   virtual void quit() = 0;
   // Asks to close the window as a close request from outside would.

@@ -1,0 +1,81 @@
+// The process entry: one executable, two profiles (the shell and, with the
+// argument "settings", the settings window).
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "app/launch_profile.h"
+#include "common/debug_log.h"
+#include "platform/memory.h"
+#include "platform/shell_runner.h"
+#include "platform/single_instance.h"
+
+using namespace calventa;
+
+namespace {
+
+int fatal(const std::string& message) {
+  std::fprintf(stderr, "%s %s\n", localTimestamp().c_str(), message.c_str());
+  return 1;
+}
+
+platform::ShellLaunchOptions launchOptions(const app::LaunchProfile& profile) {
+  platform::ShellLaunchOptions o;
+  o.title = profile.title;
+  o.windowClass = profile.windowClass;
+  o.width = 860;
+  o.height = 720;
+  o.frameless = true;
+  o.startHidden = true;
+  o.hideOnClose = profile.hideOnClose;
+  o.alwaysOnTop = false;
+  o.background = platform::Rgba{246, 249, 252, 0};
+  o.transparent = true;
+  o.zoom = 1.0;
+  o.logThreshold = platform::LogLevel::Error;
+  if (profile.mode == "settings") {
+    o.resizable = false;
+    o.minWidth = o.maxWidth = 860;
+    o.minHeight = o.maxHeight = 720;
+  } else {
+    o.resizable = true;
+    o.minWidth = o.minHeight = 35;
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  openDebugLog(defaultDebugLogPath());
+  app::tuneRuntimeForLowMemory();
+  platform::TuneRuntimeForLowMemory();
+
+  app::LaunchProfile profile = app::currentLaunchProfile(argc, argv);
+  auto acquired = platform::AcquireSingleInstance(profile.mutexName);
+  if (!acquired) return fatal(acquired.message());
+  if (!acquired->acquired) {
+    platform::ActivateExistingWindow(profile.windowClass);
+    return 0;
+  }
+  std::unique_ptr<platform::SingleInstanceGuard> guard = std::move(acquired->guard);
+
+  app::AppOptions options{profile.mode, profile.showWindowOnStart,
+                          app::envFlag("CALVENTA_KEEP_DESKTOP_ICONS")};
+  auto controller = app::NewApp(35, 35, 732, 423, 860, 720, options, app::DefaultAppDeps());
+
+  Status listening = guard->Listen(profile.windowClass, [&controller](const std::string& message) {
+    return controller->instanceMessage(message);
+  });
+  if (!listening) debugPrintf("instance channel unavailable: %s", listening.message().c_str());
+
+  Status run = platform::RunWindowShell(launchOptions(profile), *controller);
+  // The channel answers with the controller; stop it before the controller goes.
+  Status released = guard->Release();
+  controller.reset();
+  if (!run) return fatal(run.message());
+  if (!released)
+    std::fprintf(stderr, "%s failed to release instance guard: %s\n", localTimestamp().c_str(),
+                 released.message().c_str());
+  return 0;
+}

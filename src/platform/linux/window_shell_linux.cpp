@@ -1,0 +1,541 @@
+// The Linux window shell: a GtkWindow hosting a WebKitWebView that shows the
+// page bundled as a GResource, with the calventaHost bridge.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "common/debug_log.h"
+#include "common/strings.h"
+#include "common/thread_pool.h"
+#include "platform/shell_runner.h"
+
+extern "C" {
+void calventa_register_resource(void);
+}
+
+namespace calventa::platform {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kScheme = "calventa";
+constexpr const char* kOrigin = "calventa://app/";
+constexpr const char* kResourceRoot = "/app/calventa/page";
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
+    "script-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
+    "frame-src 'none'; form-action 'none'";
+
+// Injected before any page script: the only door between page and host.
+constexpr const char* kBridgeScript = R"JS((() => {
+  'use strict';
+  if (window.calventaHost) return;
+  const port = window.webkit.messageHandlers.calventa;
+  const methods = new Set(__METHODS__);
+  const listeners = new Map();
+  let nextId = 1;
+  function call(method, ...args) {
+    let envelope;
+    try {
+      envelope = JSON.stringify({ id: nextId++, method: String(method), args });
+    } catch (e) {
+      return Promise.reject('calventaHost: arguments cannot be sent: ' + e);
+    }
+    return port.postMessage(envelope).then((text) => {
+      const reply = JSON.parse(text);
+      if (reply.ok) return reply.result;
+      throw String(reply.error);
+    });
+  }
+  function has(method) { return methods.has(String(method)); }
+  function on(name, fn) {
+    if (typeof fn !== 'function') return () => {};
+    const key = String(name);
+    if (!listeners.has(key)) listeners.set(key, new Set());
+    listeners.get(key).add(fn);
+    return () => listeners.get(key).delete(fn);
+  }
+  function emit(name, arg) {
+    const set = listeners.get(name);
+    if (!set) return 0;
+    let delivered = 0;
+    for (const fn of Array.from(set)) {
+      try { fn(arg); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
+    }
+    return delivered;
+  }
+  Object.defineProperty(window, 'calventaHost', {
+    value: Object.freeze({ call, has, on }), writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__calventaHostEmit', {
+    value: emit, writable: false, configurable: false, enumerable: false });
+})();)JS";
+
+std::string jsonForScript(const ordered_json& j) {
+  // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail.
+  return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+const char* mimeFor(const std::string& path) {
+  if (endsWith(path, ".html")) return "text/html";
+  if (endsWith(path, ".css")) return "text/css";
+  if (endsWith(path, ".js") || endsWith(path, ".mjs")) return "text/javascript";
+  if (endsWith(path, ".png")) return "image/png";
+  if (endsWith(path, ".svg")) return "image/svg+xml";
+  if (endsWith(path, ".json")) return "application/json";
+  if (endsWith(path, ".woff2")) return "font/woff2";
+  if (endsWith(path, ".ico")) return "image/x-icon";
+  return "application/octet-stream";
+}
+
+class LinuxWindowShell final : public WindowShell {
+ public:
+  LinuxWindowShell(const ShellLaunchOptions& options, ShellClient& client)
+      : options_(options), client_(client), hooks_(1), calls_(4) {}
+
+  ~LinuxWindowShell() override {
+    hooks_.shutdown();
+    calls_.shutdown();
+  }
+
+  Status run();
+
+  // WindowShell
+  void show() override {
+    onMain([this] {
+      gtk_widget_show(window_);
+      gtk_window_present(GTK_WINDOW(window_));
+    });
+  }
+  void hide() override {
+    onMain([this] { gtk_widget_hide(window_); });
+  }
+  void setSize(int width, int height) override {
+    onMain([this, width, height] {
+      if (width <= 0 || height <= 0) return;
+      gtk_window_resize(GTK_WINDOW(window_), width, height);
+    });
+  }
+  void setPosition(int x, int y) override {
+    onMain([this, x, y] { gtk_window_move(GTK_WINDOW(window_), x, y); });
+  }
+  Result<Rect> bounds() override {
+    std::lock_guard lock(boundsMu_);
+    if (bounds_.empty()) return Error("window bounds unknown");
+    return bounds_;
+  }
+  void centre() override {
+    onMain([this] {
+      GdkDisplay* display = gtk_widget_get_display(window_);
+      GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+      GdkMonitor* monitor = gdkWindow ? gdk_display_get_monitor_at_window(display, gdkWindow)
+                                      : gdk_display_get_primary_monitor(display);
+      if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+      if (!monitor) return;
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      int w = 0, h = 0;
+      gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+      gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - w) / 2,
+                      area.y + (area.height - h) / 2);
+    });
+  }
+  void setAlwaysOnTop(bool onTop) override {
+    onMain([this, onTop] { gtk_window_set_keep_above(GTK_WINDOW(window_), onTop); });
+  }
+  bool mapped() override { return mapped_.load(); }
+  void runScript(const std::string& script) override {
+    onMain([this, script] {
+      if (!pageLoaded_) return;
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    });
+  }
+  void emitEvent(const std::string& name, const ordered_json& arg) override {
+    std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
+                         jsonForScript(arg) + ");";
+    auto* eventName = new std::string(name);
+    onMain([this, script, eventName] {
+      if (!pageLoaded_) {
+        delete eventName;
+        return;
+      }
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          &LinuxWindowShell::onEmitted, eventName);
+    });
+  }
+  void quit() override {
+    onMain([this] { closeRequested(); });
+  }
+  void requestClose() override {
+    onMain([this] { closeRequested(); });
+  }
+  void startWindowDrag() override {
+    onMain([this] {
+      GdkDisplay* display = gtk_widget_get_display(window_);
+      GdkSeat* seat = gdk_display_get_default_seat(display);
+      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+      if (!pointer) return;
+      int x = 0, y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+    });
+  }
+  void log(LogLevel level, const std::string& message) override {
+    if (level < options_.logThreshold) return;
+    const char* tag = level == LogLevel::Error     ? "ERR"
+                      : level == LogLevel::Warning ? "WRN"
+                      : level == LogLevel::Info    ? "INF"
+                                                   : "DEB";
+    std::string line = localTimestamp() + " " + tag + " | " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+ private:
+  // Runs fn on the GTK main thread, in order with every other such call.
+  void onMain(std::function<void()> fn) {
+    if (ended_.load()) return;
+    auto* job = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  // A close asked for from outside, or a quit: the controller decides.
+  void closeRequested() {
+    if (ending_) return;
+    if (client_.beforeClose(*this)) return;
+    beginEnding();
+  }
+
+  void beginEnding() {
+    if (ending_) return;
+    ending_ = true;
+    gtk_widget_hide(window_);
+    hooks_.post([this] {
+      client_.shutdown(*this);
+      onMain([] { gtk_main_quit(); });
+    });
+  }
+
+  void loadPage() {
+    webkit_web_view_load_uri(view_, (std::string(kOrigin) + "index.html").c_str());
+  }
+
+  static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::string> name(static_cast<std::string*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (!value) {
+      debugPrintf("page event %s failed: %s", name->c_str(), error ? error->message : "unknown");
+      if (error) g_error_free(error);
+      return;
+    }
+    int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
+    debugPrintf("page event %s delivered to %d listener(s)", name->c_str(), delivered);
+    g_object_unref(value);
+  }
+
+  static void onUriScheme(WebKitURISchemeRequest* request, gpointer) {
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    auto fail = [&](const std::string& why) {
+      GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", why.c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+    };
+    if (!startsWith(uri, kOrigin)) return fail("unknown origin: " + uri);
+    if (path.empty() || path == "/") path = "/index.html";
+    if (path.find("..") != std::string::npos) return fail("bad path: " + path);
+    GBytes* bytes = g_resources_lookup_data((std::string(kResourceRoot) + path).c_str(),
+                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) return fail("not found: " + path);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, mimeFor(path));
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+      const char* uri = webkit_uri_request_get_uri(req);
+      if (!uri || !startsWith(uri, kOrigin)) {
+        debugPrintf("navigation refused: %s", uri ? uri : "(none)");
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer data) {
+    static_cast<LinuxWindowShell*>(data)->handleCall(message, reply);
+    return TRUE;
+  }
+
+  void handleCall(JSCValue* message, WebKitScriptMessageReply* reply) {
+    JSCContext* jsContext = jsc_value_get_context(message);
+    g_object_ref(jsContext);
+    webkit_script_message_reply_ref(reply);
+    auto finish = [this, jsContext, reply](const std::string& replyText) {
+      onMain([jsContext, reply, replyText] {
+        JSCValue* value = jsc_value_new_string(jsContext, replyText.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(jsContext);
+      });
+    };
+    auto errorReply = [](const std::string& text) {
+      ordered_json r;
+      r["ok"] = false;
+      r["error"] = text;
+      return jsonForScript(r);
+    };
+
+    if (!jsc_value_is_string(message)) return finish(errorReply("bridge: malformed call"));
+    char* raw = jsc_value_to_string(message);
+    std::string text = raw ? raw : "";
+    g_free(raw);
+    ordered_json envelope = ordered_json::parse(text, nullptr, false);
+    if (envelope.is_discarded() || !envelope.is_object() || !envelope.contains("method") ||
+        !envelope["method"].is_string())
+      return finish(errorReply("bridge: malformed call"));
+    std::string method = envelope["method"].get<std::string>();
+    ordered_json args = envelope.contains("args") ? envelope["args"] : ordered_json::array();
+    if (!args.is_array()) return finish(errorReply("bridge: malformed call"));
+    if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
+
+    bool posted = calls_.post([this, method, args, finish, errorReply] {
+      auto result = client_.callMethod(method, args);
+      if (!result) return finish(errorReply(result.message()));
+      ordered_json r;
+      r["ok"] = true;
+      r["result"] = std::move(*result);
+      finish(jsonForScript(r));
+    });
+    if (!posted) finish(errorReply("bridge: the application is ending"));
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
+    self->pageLoaded_ = true;
+    self->hooks_.post([self] { self->client_.domReady(*self); });
+  }
+
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<LinuxWindowShell*>(data)->closeRequested();
+    return TRUE;  // we end the application ourselves, after the shut-down hook
+  }
+
+  static gboolean onConfigure(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    int x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(widget), &w, &h);
+    std::lock_guard lock(self->boundsMu_);
+    self->bounds_ = Rect{x, y, x + w, y + h};
+    return FALSE;
+  }
+
+  static gboolean onSignal(gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    debugPrintf("termination signal");
+    // Same road as a quit from the page; the controller may talk to other processes.
+    self->hooks_.post([self] { self->client_.quitRequested(); });
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    self->log(LogLevel::Error, strprintf("web process ended (reason %d); reloading the page",
+                                         static_cast<int>(reason)));
+    webkit_web_view_reload(view);
+  }
+
+  ShellLaunchOptions options_;
+  ShellClient& client_;
+  ThreadPool hooks_;  // one thread: the hooks run in order
+  ThreadPool calls_;  // bound calls from the page
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool pageLoaded_ = false;  // main thread only
+  bool ending_ = false;      // main thread only
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> mapped_{false};
+  std::mutex boundsMu_;
+  Rect bounds_;
+};
+
+Status LinuxWindowShell::run() {
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
+  calventa_register_resource();
+
+  // One small web process; memory is handed back early.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, 512);
+
+  const char* dataHome = g_get_user_data_dir();
+  const char* cacheHome = g_get_user_cache_dir();
+  std::string dataDir = std::string(dataHome) + "/Calventa/webview";
+  std::string cacheDir = std::string(cacheHome) + "/Calventa/webview";
+  WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);  // network process
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager,
+                   "memory-pressure-settings", pressure, nullptr));  // web process
+  webkit_memory_pressure_settings_free(pressure);
+  g_object_unref(dataManager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, kScheme, &LinuxWindowShell::onUriScheme, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  ordered_json names = client_.methodNames();
+  std::string bridge = kBridgeScript;
+  bridge.replace(bridge.find("__METHODS__"), 11, jsonForScript(names));
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::calventa",
+                   G_CALLBACK(&LinuxWindowShell::onScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "calventa",
+                                                                          nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_web_view_set_zoom_level(view_, options_.zoom);
+  GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,
+                     options_.background.b / 255.0, options_.background.a / 255.0};
+  webkit_web_view_set_background_color(view_, &background);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&LinuxWindowShell::onDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                                    gpointer) -> GtkWidget* { return nullptr; }),
+                   nullptr);
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&LinuxWindowShell::onLoadChanged), this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(&LinuxWindowShell::onWebProcessTerminated), this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(window_);
+  gtk_window_set_title(win, options_.title.c_str());
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_window_set_wmclass(win, "calventa", options_.windowClass.c_str());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_window_set_decorated(win, !options_.frameless);
+  gtk_widget_set_app_paintable(window_, TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen); rgba && options_.transparent)
+    gtk_widget_set_visual(window_, rgba);
+  gtk_window_set_default_size(win, options_.width, options_.height);
+  gtk_window_set_resizable(win, options_.resizable);
+  GdkGeometry hints{};
+  int mask = 0;
+  if (options_.minWidth > 0 && options_.minHeight > 0) {
+    hints.min_width = options_.minWidth;
+    hints.min_height = options_.minHeight;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (options_.maxWidth > 0 && options_.maxHeight > 0) {
+    hints.max_width = options_.maxWidth;
+    hints.max_height = options_.maxHeight;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(win, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  gtk_window_set_keep_above(win, options_.alwaysOnTop);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&LinuxWindowShell::onDelete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&LinuxWindowShell::onConfigure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<LinuxWindowShell*>(data)->mapped_.store(true);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<LinuxWindowShell*>(data)->mapped_.store(false);
+                     return FALSE;
+                   }),
+                   this);
+  gtk_widget_realize(window_);
+  if (!options_.startHidden) gtk_widget_show(window_);
+
+  guint signalSources[] = {g_unix_signal_add(SIGTERM, &LinuxWindowShell::onSignal, this),
+                           g_unix_signal_add(SIGINT, &LinuxWindowShell::onSignal, this),
+                           g_unix_signal_add(SIGHUP, &LinuxWindowShell::onSignal, this)};
+
+  // The start-up hook has returned before the page can load and report ready.
+  hooks_.post([this] {
+    client_.startup(*this);
+    onMain([this] { loadPage(); });
+  });
+
+  gtk_main();
+
+  for (guint id : signalSources) g_source_remove(id);
+  ended_.store(true);
+  hooks_.shutdown();
+  calls_.shutdown();
+  // Replies still queued for the main thread hold references; let them run.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  gtk_widget_destroy(window_);
+  window_ = nullptr;
+  view_ = nullptr;
+  g_object_unref(context);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status RunWindowShell(const ShellLaunchOptions& options, ShellClient& client) {
+  LinuxWindowShell shell(options, client);
+  return shell.run();
+}
+
+}  // namespace calventa::platform

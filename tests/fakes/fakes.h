@@ -1,0 +1,250 @@
+// In-memory doubles of every platform concern, with an injectable clock, so
+// the controller runs in tests without a display.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/window_shell.h"
+
+namespace calventa::fakes {
+
+// Time moves only when told to; sleeping advances it.
+class FakeClock final : public Clock {
+ public:
+  time_point now() const override {
+    std::lock_guard lock(mu_);
+    return now_;
+  }
+  std::chrono::system_clock::time_point wallNow() const override {
+    std::lock_guard lock(mu_);
+    return wall_ + (now_ - time_point{});
+  }
+  void sleepFor(duration d) override { advance(d); }
+  void advance(duration d) {
+    std::lock_guard lock(mu_);
+    now_ += d;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  time_point now_ = time_point{} + std::chrono::hours(1);
+  std::chrono::system_clock::time_point wall_ =
+      std::chrono::system_clock::from_time_t(1767225600);  // 2026-01-01
+};
+
+// Records every call; bounds follow setPosition/setSize.
+class FakeWindowShell final : public platform::WindowShell {
+ public:
+  void show() override { record("show"); mapped_ = true; }
+  void hide() override { record("hide"); mapped_ = false; }
+  void setSize(int w, int h) override;
+  void setPosition(int x, int y) override;
+  Result<Rect> bounds() override;
+  void centre() override { record("centre"); }
+  void setAlwaysOnTop(bool onTop) override { record(onTop ? "topmost:on" : "topmost:off"); }
+  bool mapped() override { return mapped_.load(); }
+  void runScript(const std::string& script) override { record("script:" + script); }
+  void emitEvent(const std::string& name, const nlohmann::ordered_json& arg) override;
+  void quit() override { record("quit"); quitCount++; }
+  void requestClose() override { record("close"); }
+  void startWindowDrag() override { record("drag"); }
+  void log(platform::LogLevel level, const std::string& message) override;
+
+  std::vector<std::string> calls() const;
+  std::vector<nlohmann::ordered_json> events() const;
+  std::vector<std::string> logs() const;
+  bool logged(const std::string& fragment) const;
+  void setMapped(bool m) { mapped_ = m; }
+  std::atomic<int> quitCount{0};
+
+ private:
+  void record(const std::string& call);
+  mutable std::mutex mu_;
+  std::vector<std::string> calls_;
+  std::vector<nlohmann::ordered_json> events_;
+  std::vector<std::string> logs_;
+  Rect bounds_;
+  std::atomic<bool> mapped_{false};
+};
+
+// A screen with one work area; the window's real bounds follow applied bounds.
+class FakePlacement final : public platform::WindowPlacement {
+ public:
+  Rect workArea{0, 0, 1920, 1040};
+  double scale = 1.0;
+  Point cursor{0, 0};
+  bool cursorFails = false;
+  bool windowKnown = true;
+  Rect windowRect;
+  std::vector<std::string> regions;
+  bool toolWindowFails = false;
+  bool iconFails = false;
+
+  Result<double> CurrentWindowScale() override { return scale; }
+  Result<Point> CursorPosition() override {
+    std::lock_guard lock(mu);
+    if (cursorFails) return Error("XQueryPointer failed: fake");
+    return cursor;
+  }
+  Result<Rect> CurrentProcessWindowRect() override {
+    std::lock_guard lock(mu);
+    if (!windowKnown) return Error("visible window for current process not found");
+    return windowRect;
+  }
+  Status RefreshCurrentWindow() override { return Status::Ok(); }
+  Status ApplyCurrentWindowBounds(const Rect& r) override {
+    std::lock_guard lock(mu);
+    if (r.empty()) return Error("invalid bounds: " + r.str());
+    windowRect = r;
+    return Status::Ok();
+  }
+  Status ApplyCurrentWindowRectRegion(int64_t w, int64_t h) override {
+    std::lock_guard lock(mu);
+    regions.push_back("rect " + std::to_string(w) + "x" + std::to_string(h));
+    return Status::Ok();
+  }
+  Status ApplyCurrentWindowEllipseRegion(int64_t l, int64_t t, int64_t w, int64_t h) override {
+    std::lock_guard lock(mu);
+    regions.push_back("ellipse " + std::to_string(l) + "," + std::to_string(t) + " " +
+                      std::to_string(w) + "x" + std::to_string(h));
+    return Status::Ok();
+  }
+  Result<Rect> WorkAreaForRect(const Rect&) override { return workArea; }
+  Status ConfigureAsToolWindow() override {
+    if (toolWindowFails) return Error("tool window: fake failure");
+    return Status::Ok();
+  }
+  Status ApplyWindowIcon() override {
+    if (iconFails) return Error("icon: fake failure");
+    return Status::Ok();
+  }
+  std::mutex mu;
+};
+
+class FakeDesktopIcons final : public platform::DesktopIcons {
+ public:
+  bool visible = true;
+  bool fails = false;
+  std::vector<bool> setCalls;
+  Result<bool> Visible() override {
+    if (fails) return Error("could not locate the desktop icon window");
+    return visible;
+  }
+  Status SetVisible(bool v) override {
+    if (fails) return Error("could not locate the desktop icon window");
+    setCalls.push_back(v);
+    visible = v;
+    return Status::Ok();
+  }
+};
+
+class FakeHotkey final : public platform::GlobalHotkeyBackend {
+ public:
+  std::shared_ptr<platform::GlobalHotkeyQueue> queue;
+  std::set<std::pair<uint32_t, uint32_t>> taken;  // combinations held by "other programs"
+  std::vector<std::pair<uint32_t, uint32_t>> registered;
+  Status Register(uint32_t mods, uint32_t vk, std::shared_ptr<platform::GlobalHotkeyQueue> q) override {
+    if (taken.count({mods, vk})) return Error("global hotkey is already in use by another application");
+    queue = std::move(q);
+    registered.push_back({mods, vk});
+    return Status::Ok();
+  }
+  Status CanRegister(uint32_t mods, uint32_t vk) override {
+    if (taken.count({mods, vk})) return Error("global hotkey is already in use by another application");
+    return Status::Ok();
+  }
+  Status Unregister() override { return Status::Ok(); }
+  void press() {
+    if (queue) queue->tryPush({"triggered"});
+  }
+};
+
+class FakeTray final : public platform::TrayIcon {
+ public:
+  bool fails = false;
+  std::shared_ptr<platform::TrayQueue> queue;
+  std::atomic<int> stops{0};
+  Status Start(const std::string&, std::shared_ptr<platform::TrayQueue> q) override {
+    if (fails) return Error("tray: fake failure");
+    queue = std::move(q);
+    return Status::Ok();
+  }
+  Status Stop() override {
+    stops++;
+    if (queue) queue->close();
+    return Status::Ok();
+  }
+};
+
+class FakeFileOps final : public platform::FileOperations {
+ public:
+  std::vector<std::string> opened, trashed;
+  Status OpenPath(const std::string& p) override {
+    std::lock_guard lock(mu);
+    opened.push_back(p);
+    return Status::Ok();
+  }
+  Status MoveToTrash(const std::string& p) override {
+    std::lock_guard lock(mu);
+    trashed.push_back(p);
+    return Status::Ok();
+  }
+  std::mutex mu;
+};
+
+class FakeAutostart final : public platform::Autostart {
+ public:
+  bool enabled = false;
+  bool fails = false;
+  std::string executable;
+  Result<bool> IsAutoStartEnabled(const std::string&) override {
+    if (fails) return Error("autostart: fake failure");
+    return enabled;
+  }
+  Status SetAutoStartEnabled(const std::string&, const std::string& exe, bool on) override {
+    if (fails) return Error("autostart: fake failure");
+    executable = exe;
+    enabled = on;
+    return Status::Ok();
+  }
+};
+
+class FakeFileIcons final : public platform::FileIcons {
+ public:
+  Result<std::string> IconDataURI(const std::string&, bool) override {
+    return std::string("data:image/png;base64,iVBORw0KGgo=");
+  }
+};
+
+class FakeShortcuts final : public platform::ShortcutReader {
+ public:
+  std::map<std::string, platform::ShortcutMetadata> entries;
+  Result<platform::ShortcutMetadata> ResolveShortcutMetadata(const std::string& path) override {
+    auto it = entries.find(path);
+    if (it == entries.end()) return platform::ShortcutMetadata{};
+    return it->second;
+  }
+};
+
+struct FakePlatform {
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<FakePlacement> placement = std::make_shared<FakePlacement>();
+  std::shared_ptr<FakeDesktopIcons> desktopIcons = std::make_shared<FakeDesktopIcons>();
+  std::shared_ptr<FakeHotkey> hotkey = std::make_shared<FakeHotkey>();
+  std::shared_ptr<FakeTray> tray = std::make_shared<FakeTray>();
+  std::shared_ptr<FakeFileOps> fileOps = std::make_shared<FakeFileOps>();
+  std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
+  std::shared_ptr<FakeFileIcons> fileIcons = std::make_shared<FakeFileIcons>();
+  std::shared_ptr<FakeShortcuts> shortcuts = std::make_shared<FakeShortcuts>();
+
+  platform::Platform bundle() const;
+};
+
+}  // namespace calventa::fakes

@@ -1,0 +1,32 @@
+// Subcommands of calventactl. Each lives in its own cmd_<name>.cpp and
+// registers itself with a static CommandRegistration.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace calventactl {
+
+// Gets the arguments after the subcommand name; returns the exit status.
+// Output goes to stdout, errors to stderr (exit status 1).
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct Command {
+  std::string name;
+  std::string usage;  // one line: "state", "weather QUERY [--geocoding-base URL] ..."
+  CommandFn run;
+};
+
+struct CommandRegistration {
+  CommandRegistration(std::string name, std::string usage, CommandFn run);
+};
+
+const std::vector<Command>& commands();
+
+// Prints text (JSON) followed by a newline to stdout.
+void printLine(const std::string& text);
+// Prints "calventactl: message" to stderr and returns 1.
+int fail(const std::string& message);
+
+}  // namespace calventactl
