@@ -397,6 +397,18 @@ UIState App::currentState() {
   if (sidebar) s.Sidebar = sidebar->Snapshot();
   s.AutoStartEnabled = autoStartFlag();
 
+  applyStatusRule(s, isSettingsProfile(), baseKey);
+  s.Stage = isSettingsProfile() ? "Calventa Settings" : "Desktop Orb Surface";
+  s.WindowReady = frontendReady_.load();
+  s.TrayConnected = trayConnected_.load();
+  s.Locale = locale_;
+  return s;
+}
+
+void applyStatusRule(UIState& s, bool settingsProfile, const std::string& baseKey) {
+  s.StatusLine.clear();
+  s.StatusKey.clear();
+  s.StatusItemCount = 0;
   if (!s.Desktop.Error.empty()) {
     s.StatusLine = s.Desktop.Error;
   } else if (!s.Desktop.Ready) {
@@ -404,16 +416,11 @@ UIState App::currentState() {
   } else if (s.ViewMode == "panel") {
     s.StatusKey = "status.panelExpanded";
   } else if (s.ViewMode == "settings") {
-    s.StatusKey = isSettingsProfile() ? "status.settingsSynced" : "status.embeddedSettingsSynced";
+    s.StatusKey = settingsProfile ? "status.settingsSynced" : "status.embeddedSettingsSynced";
     s.StatusItemCount = static_cast<int64_t>(s.Desktop.Items.size());
   } else {
     s.StatusKey = "status.orbStandby";
   }
-  s.Stage = isSettingsProfile() ? "Calventa Settings" : "Desktop Orb Surface";
-  s.WindowReady = frontendReady_.load();
-  s.TrayConnected = trayConnected_.load();
-  s.Locale = locale_;
-  return s;
 }
 
 UIState App::GetState() { return currentState(); }

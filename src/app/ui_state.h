@@ -38,4 +38,8 @@ struct UIState {
 
 void to_json(nlohmann::ordered_json& j, const UIState& s);
 
+// Fills the status line, key and count from the inventory snapshot and the
+// view; the first matching rule wins.
+void applyStatusRule(UIState& s, bool settingsProfile, const std::string& baseKey);
+
 }  // namespace calventa::app
