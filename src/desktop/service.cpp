@@ -1,20 +1,212 @@
 #include "desktop/service.h"
 
+#include <ctime>
+
+#include "common/strings.h"
+#include "desktop/fs_info.h"
+#include "desktop/paths.h"
+#include "desktop/rules.h"
+
 namespace calventa::desktop {
 
-Service::Service(const platform::Platform& platform) : platform_(platform) {}
+namespace {
+
+// How long the watch loop waits at most before it looks at its stop signal.
+constexpr std::chrono::milliseconds kWaitSlice{100};
+
+constexpr const char* kOverflowMessage =
+    "desktop watcher: too many changes at once, some were not reported";
+
+// An absolute, cleaned path, or empty: a folder that cannot be resolved
+// contributes nothing rather than a path relative to the working folder.
+std::string absoluteOrEmpty(const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::string();
+  return cleanPath(path);
+}
+
+Folders normalizeFolders(Folders f) {
+  f.home = absoluteOrEmpty(f.home);
+  f.userDesktop = absoluteOrEmpty(f.userDesktop);
+  f.publicDesktop = absoluteOrEmpty(f.publicDesktop);
+  if (f.publicDesktop == f.userDesktop) f.publicDesktop.clear();
+  f.taskbarPinned = absoluteOrEmpty(f.taskbarPinned);
+  f.startMenuPinned = absoluteOrEmpty(f.startMenuPinned);
+  f.userStartMenuRoot = absoluteOrEmpty(f.userStartMenuRoot);
+  std::vector<std::string> files;
+  for (const auto& file : f.taskbarPinnedFiles) {
+    std::string clean = absoluteOrEmpty(file);
+    if (!clean.empty() && std::find(files.begin(), files.end(), clean) == files.end())
+      files.push_back(clean);
+  }
+  f.taskbarPinnedFiles = std::move(files);
+  // A root listed twice would list its entries twice.
+  std::vector<std::string> roots;
+  for (const auto& root : f.publicStartMenuRoots) {
+    std::string clean = absoluteOrEmpty(root);
+    if (clean.empty() || clean == f.userStartMenuRoot) continue;
+    if (std::find(roots.begin(), roots.end(), clean) == roots.end()) roots.push_back(clean);
+  }
+  f.publicStartMenuRoots = std::move(roots);
+  return f;
+}
+
+std::string timeOfDayLabel(std::chrono::system_clock::time_point t) {
+  std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  return strprintf("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace
+
+Service::Service(const platform::Platform& platform, Folders folders)
+    : platform_(platform),
+      clock_(platform.clock ? platform.clock : Clock::system()),
+      folders_(normalizeFolders(std::move(folders))) {
+  snapshot_.UserDesktopPath = folders_.userDesktop;
+  snapshot_.PublicDesktopPath = folders_.publicDesktop;
+}
+
 Service::~Service() { (void)Stop(); }
 
 std::unique_ptr<Service> NewService(const platform::Platform& platform) {
-  return std::make_unique<Service>(platform);
+  Folders folders;
+  if (platform.inventoryFolders) folders = platform.inventoryFolders();
+  return std::make_unique<Service>(platform, std::move(folders));
+}
+
+std::unique_ptr<Service> NewService(const platform::Platform& platform, Folders folders) {
+  return std::make_unique<Service>(platform, std::move(folders));
 }
 
 std::pair<Snapshot, Status> Service::Start(OnChange onChange) {
-  onChange_ = std::move(onChange);
-  return {Snapshot(), Error("desktop inventory: scanning is not available yet")};
+  {
+    std::lock_guard lock(onChangeMu_);
+    onChange_ = std::move(onChange);
+  }
+  if (!platform_.makeFolderWatcher)
+    return {Snapshot(), Error("create desktop watcher: no folder watcher on this platform")};
+  auto made = platform_.makeFolderWatcher();
+  if (!made.ok())
+    return {Snapshot(), errorf("create desktop watcher: %s", made.message().c_str())};
+  watcher_ = std::move(made.value());
+  watching_ = true;
+
+  std::vector<std::string> watched = {folders_.userDesktop, folders_.publicDesktop,
+                                      folders_.taskbarPinned, folders_.startMenuPinned,
+                                      folders_.userStartMenuRoot};
+  for (const auto& root : folders_.publicStartMenuRoots) watched.push_back(root);
+  for (const auto& folder : watched) {
+    Status st = addWatchIfExists(folder);
+    if (!st.ok()) {
+      (void)watcher_->Close();
+      watcher_.reset();
+      watching_ = false;
+      return {Snapshot(), st};
+    }
+  }
+
+  auto first = refresh("");
+  loop_ = std::jthread([this](std::stop_token stop) { watchLoop(stop); });
+  return first;
 }
 
-Status Service::Stop() { return Status::Ok(); }
+Status Service::addWatchIfExists(const std::string& path) {
+  if (path.empty()) return Status::Ok();
+  auto st = statPath(path, true);
+  if (!st.ok()) return errorf("stat watch path %s: %s", path.c_str(), st.message().c_str());
+  if (!st->has_value()) return Status::Ok();
+  Status added = watcher_->Add(path);
+  if (!added.ok()) return errorf("watch path %s: %s", path.c_str(), added.message().c_str());
+  return Status::Ok();
+}
+
+void Service::watchLoop(std::stop_token stop) {
+  std::optional<Clock::time_point> deadline;
+  while (!stop.stop_requested()) {
+    Clock::duration wait = kWaitSlice;
+    if (deadline) {
+      auto left = *deadline - clock_->now();
+      if (left < Clock::duration::zero()) left = Clock::duration::zero();
+      if (left < wait) wait = left;
+    }
+    auto next = watcher_->Next(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+    if (!next.ok()) return;  // the watcher ended
+    if (stop.stop_requested()) return;
+    if (next->has_value()) {
+      if ((*next)->overflow) {
+        (void)refresh(kOverflowMessage);
+      } else {
+        deadline = clock_->now() + kDebounce;
+      }
+      continue;
+    }
+    if (deadline && clock_->now() >= *deadline) {
+      deadline.reset();
+      (void)refresh("");
+    }
+  }
+}
+
+std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
+  uint64_t seq = ++scanSeq_;
+  auto [items, err] = scanItems();
+  std::string why = reason;
+  if (!err.ok() && why.empty()) why = err.message();
+  pruneIconCache(items);
+
+  desktop::Snapshot copy;
+  bool newest = false;
+  {
+    std::unique_lock lock(mu_);
+    // Refreshes may overlap; one that began earlier never replaces the
+    // result of one that began later.
+    if (seq > publishedSeq_) {
+      publishedSeq_ = seq;
+      snapshot_.Items = std::move(items);
+      snapshot_.Ready = err.ok();
+      snapshot_.Watching = watching_.load();
+      snapshot_.Error = why;
+      snapshot_.LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
+      newest = true;
+    }
+    copy = snapshot_;
+  }
+  if (newest && !stopped_.load()) {
+    OnChange cb;
+    {
+      std::lock_guard lock(onChangeMu_);
+      cb = onChange_;
+    }
+    if (cb) cb(copy);
+  }
+  return {copy, err};
+}
+
+Status Service::Stop() {
+  std::lock_guard stopLock(stopMu_);
+  std::vector<Worker> workers;
+  {
+    std::lock_guard lock(workersMu_);
+    stopping_ = true;
+    workers = std::move(workers_);
+  }
+  if (loop_.joinable()) {
+    loop_.request_stop();
+    if (loop_.get_id() != std::this_thread::get_id()) loop_.join();
+  }
+  for (auto& w : workers) {
+    if (w.thread.get_id() == std::this_thread::get_id()) {
+      w.thread.detach();
+    } else if (w.thread.joinable()) {
+      w.thread.join();
+    }
+  }
+  stopped_ = true;
+  if (closed_ || !watcher_) return Status::Ok();
+  closed_ = true;
+  return watcher_->Close();
+}
 
 Snapshot Service::Snapshot() const {
   std::shared_lock lock(mu_);
@@ -28,14 +220,55 @@ bool Service::HasItem(const std::string& path) const {
   return false;
 }
 
+std::optional<Item> Service::findItem(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  for (const auto& item : snapshot_.Items)
+    if (item.Path == path) return item;
+  return std::nullopt;
+}
+
 Status Service::Open(const std::string& path) {
-  if (!platform_.fileOps) return Error("open path failed: no file operations");
+  auto item = findItem(path);
+  if (!item) return errorf("open desktop item: %s is not an item of the desktop inventory", quote(path).c_str());
+  if (!item->IsDirectory && item->Extension == ".desktop" &&
+      (item->Source == kSourceUser || item->Source == kSourcePublic)) {
+    // A launcher someone dropped on the desktop runs only once its owner
+    // marked it executable, as desktop environments require.
+    auto st = statPath(path, true);
+    if (!st.ok() || !st->has_value() || !(*st)->ownerExecutable)
+      return errorf("open path failed: launcher %s is not marked as trusted (executable)",
+                    quote(path).c_str());
+  }
+  if (!platform_.fileOps) return Error("open path failed: opening files is not available");
   return platform_.fileOps->OpenPath(path);
 }
 
 Status Service::Delete(const std::string& path) {
-  if (!platform_.fileOps) return Error("delete path failed: no file operations");
-  return platform_.fileOps->MoveToTrash(path);
+  if (trimSpace(path).empty()) return Error("delete desktop item: empty path");
+  if (!HasItem(path))
+    return errorf("delete desktop item: %s is not an item of the desktop inventory", quote(path).c_str());
+  if (!platform_.fileOps) return Error("delete desktop item: moving to the trash is not available");
+  Status st = platform_.fileOps->MoveToTrash(path);
+  if (!st.ok()) return st;
+
+  std::lock_guard lock(workersMu_);
+  if (stopping_) return Status::Ok();
+  // Reap refreshes that have ended, so the list stays short.
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back(Worker{std::jthread([this, done] {
+                              (void)refresh("");
+                              done->store(true);
+                            }),
+                            done});
+  return Status::Ok();
 }
 
 }  // namespace calventa::desktop

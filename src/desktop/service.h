@@ -1,11 +1,20 @@
 // The desktop inventory service: scans, watches, opens and trashes items.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/result.h"
 #include "desktop/item.h"
@@ -13,15 +22,24 @@
 
 namespace calventa::desktop {
 
+using Folders = platform::InventoryFolders;
+
+// Rescans follow the last change of a burst after this long.
+inline constexpr std::chrono::milliseconds kDebounce{180};
+
 class Service {
  public:
-  using OnChange = std::function<void(const Snapshot&)>;
+  using OnChange = std::function<void(const desktop::Snapshot&)>;
 
-  explicit Service(const platform::Platform& platform);
+  Service(const platform::Platform& platform, Folders folders);
   ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
 
   // Starts watching and scans once; the error is information only.
   std::pair<desktop::Snapshot, Status> Start(OnChange onChange);
+  // Ends the watch loop and waits for every refresh this service started:
+  // no callback arrives after it returns.
   Status Stop();
   desktop::Snapshot Snapshot() const;
   Status Open(const std::string& path);
@@ -29,13 +47,85 @@ class Service {
   // Whether path is exactly the path of an item of the current snapshot.
   bool HasItem(const std::string& path) const;
 
+  // One complete rescan and publication.
+  std::pair<desktop::Snapshot, Status> refresh(const std::string& reason);
+  // One complete scan: merged, sorted, with icons.
+  std::pair<std::vector<Item>, Status> scanItems();
+  const Folders& folders() const { return folders_; }
+
  private:
+  struct ShortcutEntry {
+    int64_t mtimeUnixNano = 0;
+    platform::ShortcutMetadata metadata;
+    std::string name;     // localised Name of a .desktop entry
+    bool listed = true;   // false leaves a .desktop entry out
+  };
+  struct IconEntry {
+    int64_t mtimeUnixNano = 0;
+    bool isDirectory = false;
+    std::string dataURI;
+  };
+  struct ScanContext;
+  using Names = std::unordered_set<std::string>;
+  using ItemsAndStatus = std::pair<std::vector<Item>, Status>;
+
+  ItemsAndStatus scanDesktopDir(const std::string& dir, const std::string& source, ScanContext& ctx);
+  ItemsAndStatus scanPinnedApplicationDir(const std::string& dir, const std::string& source,
+                                          bool recursive, ScanContext& ctx);
+  ItemsAndStatus scanApplicationsFlat(const std::string& dir, const std::string& source,
+                                      ScanContext& ctx);
+  void walkApplications(const std::string& root, const std::string& dir, int depth,
+                        const std::string& source, ScanContext& ctx, std::vector<Item>& out);
+  std::optional<Item> buildApplicationItemFromFile(const std::string& path, const std::string& name,
+                                                   const std::string& source, const Names& hidden,
+                                                   ScanContext& ctx);
+  bool shouldSkipPath(const std::string& path, const std::string& name, const Names& hidden) const;
+  // Fills ClassifierText of a desktop item; false when a .desktop entry is hidden.
+  bool populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanContext& ctx);
+  ShortcutEntry shortcutInfoFor(const std::string& path, int64_t mtimeUnixNano, ScanContext& ctx);
+  void pruneShortcutCache(const std::unordered_set<std::string>& keep);
+  std::string iconFor(const std::string& path, bool isDirectory, int64_t mtimeUnixNano);
+  void pruneIconCache(const std::vector<Item>& items);
+
+  Status addWatchIfExists(const std::string& path);
+  void watchLoop(std::stop_token stop);
+  std::optional<Item> findItem(const std::string& path) const;
+
   platform::Platform platform_;
+  std::shared_ptr<Clock> clock_;
+  const Folders folders_;
+
+  std::mutex onChangeMu_;
   OnChange onChange_;
+  std::unique_ptr<platform::FolderWatcher> watcher_;
+  std::atomic<bool> watching_{false};
+  std::jthread loop_;
+
   mutable std::shared_mutex mu_;
   desktop::Snapshot snapshot_;
+  uint64_t publishedSeq_ = 0;
+  std::atomic<uint64_t> scanSeq_{0};
+
+  std::mutex iconMu_;
+  std::unordered_map<std::string, IconEntry> icons_;
+  std::mutex shortcutMu_;
+  std::unordered_map<std::string, ShortcutEntry> shortcuts_;
+
+  // Refreshes started by deletions; Stop waits for them.
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex workersMu_;
+  std::vector<Worker> workers_;
+  bool stopping_ = false;  // under workersMu_
+  std::atomic<bool> stopped_{false};
+  std::mutex stopMu_;
+  bool closed_ = false;  // under stopMu_
 };
 
 std::unique_ptr<Service> NewService(const platform::Platform& platform);
+// With explicit folders (tests, tools).
+std::unique_ptr<Service> NewService(const platform::Platform& platform, Folders folders);
 
 }  // namespace calventa::desktop

@@ -1,6 +1,7 @@
 // The Linux backend of each platform concern.
 #include "platform/platform.h"
 #include "platform/unsupported.h"
+#include "platform/linux/inventory_linux.h"
 
 namespace calventa::platform {
 
@@ -11,13 +12,12 @@ Platform MakeDefaultPlatform() {
   p.desktopIcons = std::make_shared<UnsupportedDesktopIcons>();
   p.hotkey = std::make_shared<UnsupportedHotkey>();
   p.tray = std::make_shared<UnsupportedTray>();
-  p.fileIcons = std::make_shared<UnsupportedFileIcons>();
-  p.shortcuts = std::make_shared<UnsupportedShortcuts>();
-  p.fileOps = std::make_shared<UnsupportedFileOperations>();
+  p.fileIcons = NewLinuxFileIcons();
+  p.shortcuts = NewLinuxShortcutReader();
+  p.fileOps = NewLinuxFileOperations();
   p.autostart = std::make_shared<UnsupportedAutostart>();
-  p.makeFolderWatcher = []() -> Result<std::unique_ptr<FolderWatcher>> {
-    return notSupported("folder watching");
-  };
+  p.makeFolderWatcher = NewInotifyWatcher;
+  p.inventoryFolders = ResolveLinuxInventoryFolders;
   return p;
 }
 

@@ -1,0 +1,273 @@
+#include "desktop/rules.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "common/strings.h"
+#include "desktop/paths.h"
+#include "desktop/text.h"
+
+namespace calventa::desktop {
+
+namespace {
+
+template <size_t N>
+bool contains(const std::array<std::string_view, N>& table, std::string_view v) {
+  return std::find(table.begin(), table.end(), v) != table.end();
+}
+
+// ".desktop" is the Linux launcher and ranks with ".lnk".
+constexpr std::array<std::string_view, 5> kApplicationExtensions = {".lnk", ".appref-ms", ".exe",
+                                                                    ".url", ".desktop"};
+constexpr std::array<std::string_view, 16> kDocumentExtensions = {
+    ".txt", ".md",  ".rtf", ".pdf", ".doc", ".docx", ".wps", ".odt",
+    ".xls", ".xlsx", ".csv", ".tsv", ".ods", ".ppt",  ".pptx", ".odp"};
+constexpr std::array<std::string_view, 9> kArchiveExtensions = {".zip", ".rar", ".7z", ".tar", ".gz",
+                                                                ".bz2", ".xz",  ".cab", ".iso"};
+constexpr std::array<std::string_view, 12> kImageExtensions = {
+    ".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp", ".svg", ".ico", ".tif", ".tiff", ".heic", ".avif"};
+constexpr std::array<std::string_view, 6> kCategoryOrder = {"application", "folder",  "document",
+                                                            "image",       "archive", "other"};
+constexpr std::array<std::string_view, 3> kUninstallKeywords = {"uninstall", "卸载", "remove"};
+constexpr std::array<std::string_view, 8> kAuxiliaryTargetExtensions = {
+    ".md", ".chm", ".htm", ".mht", ".pdf", ".txt", ".html", ".mhtml"};
+constexpr std::array<std::string_view, 24> kAuxiliaryKeywords = {
+    "documentation", "manual", "module docs", "reference", "faq", "readme", "release notes",
+    "revision history", "samples", "sample", "example scripts", "examples", "tutorial", "guide",
+    "help", "文档", "手册", "帮助", "常见问题", "发行说明", "更新日志", "示例", "教程", "说明"};
+
+bool isPinnedSource(std::string_view s) {
+  return s == kSourceTaskbarPinned || s == kSourceStartPinned;
+}
+bool isDesktopSource(std::string_view s) { return s == kSourceUser || s == kSourcePublic; }
+
+bool isAuxiliaryTarget(const std::string& target) {
+  return contains(kAuxiliaryTargetExtensions, extensionOf(trimSpace(target)));
+}
+
+// Every occurrence of home as a whole path prefix becomes "~".
+std::string withoutHome(const std::string& text, const std::string& home) {
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (h.empty() || h == "/") return text;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t at = text.find(h, i);
+    if (at == std::string::npos) break;
+    size_t end = at + h.size();
+    bool whole = end == text.size() || text[end] == '/' || text[end] == ' ';
+    out.append(text, i, at - i);
+    out += whole ? std::string("~") : h;
+    i = end;
+  }
+  out.append(text, i, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+bool isApplicationExtension(std::string_view e) { return contains(kApplicationExtensions, e); }
+bool isDocumentExtension(std::string_view e) { return contains(kDocumentExtensions, e); }
+bool isArchiveExtension(std::string_view e) { return contains(kArchiveExtensions, e); }
+bool isImageExtension(std::string_view e) { return contains(kImageExtensions, e); }
+
+int categoryRank(std::string_view category) {
+  for (size_t i = 0; i < kCategoryOrder.size(); ++i)
+    if (kCategoryOrder[i] == category) return static_cast<int>(i);
+  return static_cast<int>(kCategoryOrder.size()) + 1;
+}
+
+int sourcePriority(std::string_view source) {
+  if (source == kSourceTaskbarPinned) return 0;
+  if (source == kSourceStartPinned) return 1;
+  if (source == kSourceUser) return 2;
+  if (source == kSourcePublic) return 3;
+  return 4;
+}
+
+int applicationExtensionPriority(std::string_view ext) {
+  if (ext == ".lnk" || ext == ".desktop") return 0;
+  if (ext == ".appref-ms") return 1;
+  if (ext == ".exe") return 2;
+  if (ext == ".url") return 3;
+  return 4;
+}
+
+int64_t unixSeconds(int64_t ns) {
+  int64_t s = ns / 1000000000;
+  if (ns % 1000000000 < 0) --s;
+  return s;
+}
+
+Item buildItem(const std::string& path, const std::string& source, const EntryInfo& info) {
+  Item item;
+  item.Extension = extensionOf(info.name);
+  item.Name = displayNameFor(info.name, item.Extension, info.isDirectory);
+  item.ID = path;
+  item.Path = path;
+  item.PathURI = fileURI(path);
+  item.Source = source;
+  item.IsDirectory = info.isDirectory;
+  item.ModifiedUnix = unixSeconds(info.mtimeUnixNano);
+  return item;
+}
+
+std::string displayNameFor(const std::string& name, const std::string& extension, bool isDirectory) {
+  if (isDirectory) return name;
+  if (extension != ".lnk" && extension != ".url" && extension != ".appref-ms" &&
+      extension != ".desktop")
+    return name;
+  std::string own = rawExtension(name);
+  std::string stripped = name.substr(0, name.size() - own.size());
+  return stripped.empty() ? name : stripped;
+}
+
+std::string kindFor(const Item& item) {
+  if (item.IsDirectory) return "folder";
+  if (isPinnedSource(item.Source)) return "application";
+  if (isDesktopSource(item.Source) && isApplicationExtension(item.Extension)) return "application";
+  return "file";
+}
+
+std::string classifyCategory(const Item& item) {
+  if (item.IsDirectory) return "folder";
+  if (isPinnedSource(item.Source)) return "application";
+  if (item.Kind == "application") return "application";
+  if (isDesktopSource(item.Source) && isApplicationExtension(item.Extension)) return "application";
+  if (isDocumentExtension(item.Extension)) return "document";
+  if (isArchiveExtension(item.Extension)) return "archive";
+  if (isImageExtension(item.Extension)) return "image";
+  return "other";
+}
+
+namespace {
+
+// lessItem's comparison on precomputed lower-cased names.
+int compareItems(const Item& a, const std::string& lowerA, const Item& b, const std::string& lowerB) {
+  int ra = categoryRank(a.Category), rb = categoryRank(b.Category);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (a.Category == "folder" || a.Category == "application") {
+    int pa = sourcePriority(a.Source), pb = sourcePriority(b.Source);
+    if (pa != pb) return pa < pb ? -1 : 1;
+  } else if (a.ModifiedUnix != b.ModifiedUnix) {
+    return a.ModifiedUnix > b.ModifiedUnix ? -1 : 1;
+  }
+  if (lowerA != lowerB) return lowerA < lowerB ? -1 : 1;
+  return 0;
+}
+
+}  // namespace
+
+bool lessItem(const Item& a, const Item& b) {
+  return compareItems(a, lowerUnicode(a.Name), b, lowerUnicode(b.Name)) < 0;
+}
+
+void sortItems(std::vector<Item>& items) {
+  struct Keyed {
+    std::string lower;
+    size_t index;
+  };
+  std::vector<Keyed> keys;
+  keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keys.push_back({lowerUnicode(items[i].Name), i});
+  std::sort(keys.begin(), keys.end(), [&](const Keyed& x, const Keyed& y) {
+    int c = compareItems(items[x.index], x.lower, items[y.index], y.lower);
+    if (c != 0) return c < 0;
+    return items[x.index].Path < items[y.index].Path;
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (const auto& k : keys) sorted.push_back(std::move(items[k.index]));
+  items = std::move(sorted);
+}
+
+std::string normalizeDisplayName(const std::string& name) {
+  // Only a launcher's own extension goes: "Python 3.11" and "Python 3.12"
+  // are two applications, Tool.exe and Tool.lnk one.
+  std::string key = name;
+  std::string ext = rawExtension(key);
+  if (!ext.empty() && isApplicationExtension(lowerUnicode(ext)))
+    key.resize(key.size() - ext.size());
+  return collapseSpace(lowerUnicode(key));
+}
+
+bool shouldSkipApplicationName(const std::string& name) {
+  std::string key = normalizeDisplayName(name);
+  if (key.empty()) return true;
+  for (auto word : kUninstallKeywords)
+    if (key.find(word) != std::string::npos) return true;
+  return false;
+}
+
+std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& m) {
+  std::vector<std::string> parts = {trimSpace(item.Name),          trimSpace(item.Path),
+                                    trimSpace(m.TargetPath),       trimSpace(m.Arguments),
+                                    trimSpace(m.WorkingDirectory), trimSpace(m.IconLocation),
+                                    trimSpace(m.Description)};
+  if (!m.TargetPath.empty()) {
+    std::string target = trimSpace(m.TargetPath);
+    parts.push_back(baseName(target));
+    std::string parent = dirName(target);
+    if (!parent.empty() && parent != "/") parts.push_back(baseName(parent));
+  }
+  std::vector<std::string> seen;
+  std::string out;
+  for (const auto& part : parts) {
+    if (part.empty()) continue;
+    std::string lower = lowerUnicode(part);
+    if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
+    seen.push_back(std::move(lower));
+    if (!out.empty()) out += ' ';
+    out += part;
+  }
+  return out;
+}
+
+bool shouldSkipAuxiliaryPinnedEntry(const Item& item, const platform::ShortcutMetadata& m,
+                                    const std::string& home) {
+  if (isAuxiliaryTarget(m.TargetPath)) return true;
+  std::string text = lowerUnicode(withoutHome(classifierTextFor(item, m), home));
+  if (text.empty()) return false;
+  for (auto word : kAuxiliaryKeywords)
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+bool preferApplicationItem(const Item& candidate, const Item& current) {
+  int sa = sourcePriority(candidate.Source), sb = sourcePriority(current.Source);
+  if (sa != sb) return sa < sb;
+  int ea = applicationExtensionPriority(candidate.Extension);
+  int eb = applicationExtensionPriority(current.Extension);
+  if (ea != eb) return ea < eb;
+  int da = pathDepth(candidate.Path), db = pathDepth(current.Path);
+  if (da != db) return da < db;
+  if (candidate.ModifiedUnix != current.ModifiedUnix)
+    return candidate.ModifiedUnix > current.ModifiedUnix;
+  return candidate.Path.size() < current.Path.size();
+}
+
+std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
+  std::vector<Item> out;
+  std::vector<Item> held;
+  std::unordered_map<std::string, size_t> byKey;
+  for (auto& item : items) {
+    if (item.Category != "application") {
+      out.push_back(std::move(item));
+      continue;
+    }
+    std::string key = normalizeDisplayName(item.Name);
+    auto it = byKey.find(key);
+    if (it == byKey.end()) {
+      byKey.emplace(std::move(key), held.size());
+      held.push_back(std::move(item));
+    } else if (preferApplicationItem(item, held[it->second])) {
+      held[it->second] = std::move(item);
+    }
+  }
+  for (auto& item : held) out.push_back(std::move(item));
+  return out;
+}
+
+}  // namespace calventa::desktop

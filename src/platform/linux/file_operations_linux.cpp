@@ -1,0 +1,92 @@
+// Opening with the default handler (no shell) and moving to the trash.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "common/strings.h"
+#include "platform/linux/desktop_entry_linux.h"
+#include "platform/linux/inventory_linux.h"
+
+namespace calventa::platform {
+
+namespace {
+
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+Status launchDefaultForURI(const std::string& uri) {
+  GPtr<GAppLaunchContext> ctx(g_app_launch_context_new());
+  GError* err = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), ctx.get(), &err))
+    return errorf("open path failed: %s", takeGError(err).c_str());
+  return Status::Ok();
+}
+
+// An application entry runs as the argv its Exec line gives; a link entry
+// opens its URL with the default handler.
+Status launchDesktopEntry(const std::string& path) {
+  auto kf = loadKeyFile(path);
+  if (!kf.ok()) return errorf("open path failed: read %s: %s", path.c_str(), kf.message().c_str());
+  std::string type = keyString(kf->get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE);
+  if (type == G_KEY_FILE_DESKTOP_TYPE_LINK) {
+    std::string url = keyString(kf->get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_URL);
+    if (url.empty()) return errorf("open path failed: link %s has no URL", path.c_str());
+    return launchDefaultForURI(url);
+  }
+  GPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(path.c_str()));
+  if (!app)
+    return errorf("open path failed: %s is not a launchable application entry", path.c_str());
+  GPtr<GAppLaunchContext> ctx(g_app_launch_context_new());
+  GError* err = nullptr;
+  if (!g_app_info_launch(G_APP_INFO(app.get()), nullptr, ctx.get(), &err))
+    return errorf("open path failed: %s", takeGError(err).c_str());
+  return Status::Ok();
+}
+
+class LinuxFileOperations final : public FileOperations {
+ public:
+  Status OpenPath(const std::string& target) override {
+    if (trimSpace(target).empty()) return Error("open path failed: empty path");
+    if (target.find('\0') != std::string::npos)
+      return Error("open path failed: path contains a NUL character");
+    std::string lower = toLowerAscii(target);
+    if (startsWith(lower, "http://") || startsWith(lower, "https://"))
+      return launchDefaultForURI(target);
+    if (target.front() != '/')
+      return errorf("open path failed: %s is not an absolute path", quote(target).c_str());
+    if (endsWith(lower, ".desktop") && g_file_test(target.c_str(), G_FILE_TEST_IS_REGULAR))
+      return launchDesktopEntry(target);
+    GError* err = nullptr;
+    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, &err);
+    if (!uri) return errorf("open path failed: %s", takeGError(err).c_str());
+    std::string u = uri;
+    g_free(uri);
+    return launchDefaultForURI(u);
+  }
+
+  Status MoveToTrash(const std::string& path) override {
+    if (trimSpace(path).empty()) return Error("move to trash: empty path");
+    if (path.find('\0') != std::string::npos)
+      return Error("move to trash: path contains a NUL character");
+    GPtr<GFile> file(g_file_new_for_path(path.c_str()));
+    GError* err = nullptr;
+    // Only ever moved: where no trash can take it, the file stays and the
+    // caller gets the error.
+    if (!g_file_trash(file.get(), nullptr, &err))
+      return errorf("g_file_trash failed: %s", takeGError(err).c_str());
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<FileOperations> NewLinuxFileOperations() {
+  return std::make_shared<LinuxFileOperations>();
+}
+
+}  // namespace calventa::platform

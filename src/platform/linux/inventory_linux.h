@@ -1,0 +1,27 @@
+// The Linux side of the desktop inventory: icons, desktop entries, opening
+// and trashing, folder watching and the folders to scan.
+#pragma once
+
+#include <memory>
+
+#include "platform/desktop_folders.h"
+#include "platform/file_icons.h"
+#include "platform/file_operations.h"
+#include "platform/folder_watcher.h"
+#include "platform/shortcut_metadata.h"
+
+namespace calventa::platform {
+
+// Themed icons (GtkIconTheme, one private instance behind a lock); needs no display.
+std::shared_ptr<FileIcons> NewLinuxFileIcons();
+// .desktop entries through GKeyFile, .url through its [InternetShortcut] URL.
+std::shared_ptr<ShortcutReader> NewLinuxShortcutReader();
+// GDesktopAppInfo for .desktop entries, the default handler otherwise; g_file_trash.
+std::shared_ptr<FileOperations> NewLinuxFileOperations();
+// inotify on the direct entries of each folder.
+Result<std::unique_ptr<FolderWatcher>> NewInotifyWatcher();
+// The XDG desktop folder, $PUBLIC/Desktop, favourites, $XDG_DATA_HOME and
+// $XDG_DATA_DIRS applications.
+InventoryFolders ResolveLinuxInventoryFolders();
+
+}  // namespace calventa::platform
