@@ -9,6 +9,7 @@
 
 using namespace calventa;
 using calventa::testing::Harness;
+using calventa::app::UIState;
 
 namespace {
 
