@@ -1,0 +1,211 @@
+// Shared set-up for the page tests: a static server for frontend/dist on
+// 127.0.0.1, Debian's Chromium through playwright-core, and a fake host
+// bridge installed before any page script runs.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const DIST = path.resolve(here, '../../../frontend/dist');
+export const CHROMIUM = process.env.CALVENTA_CHROMIUM || '/usr/bin/chromium';
+export const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run'
+];
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml'
+};
+
+// The page keeps its functions private; the test copy of the script hands a
+// few of them to the tests at the marker line.
+const TEST_EXPORTS = `window.__page = {
+    I18N_DICTIONARIES, t, setLocale, normalizeLocale, applyStaticTranslations,
+    parseI18nAttributeList, updateState, syncAdaptiveLayout, setOrbOffset, setViewMode,
+    panelAlert, panelConfirm, panelPrompt,
+    get latestState() { return latestState; },
+    get activeLocale() { return activeLocale; },
+    get appFolders() { return appFolders; },
+    get panelModalQueueLength() { return panelModalQueue.length; }
+  };`;
+
+export function startServer() {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let rel = decodeURIComponent(url.pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.resolve(DIST, '.' + rel);
+    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end('not found');
+      return;
+    }
+    let body = fs.readFileSync(file);
+    if (path.basename(file) === 'app.js') {
+      const text = body.toString('utf8');
+      if (!text.includes('// @test-exports')) throw new Error('app.js lost its test-exports marker');
+      body = Buffer.from(text.replace('// @test-exports', TEST_EXPORTS), 'utf8');
+    }
+    res.writeHead(200, {
+      'Content-Type': CONTENT_TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store'
+    });
+    res.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ server, origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) });
+    });
+  });
+}
+
+export function launchBrowser() {
+  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+}
+
+export function baseState(overrides = {}) {
+  return Object.assign({
+    stage: 'Desktop Orb Surface',
+    appMode: 'shell',
+    viewMode: 'orb',
+    panelPlacement: 'left',
+    windowVisible: true,
+    desktopIconsHidden: true,
+    autoStartEnabled: false,
+    trayConnected: true,
+    windowReady: true,
+    statusLine: '',
+    statusKey: 'status.orbStandby',
+    locale: 'zh-CN',
+    popupWidth: 793,
+    popupHeight: 423,
+    orbLeft: 738,
+    orbTop: 194,
+    uiSizePercent: 100,
+    globalHotkey: 'Ctrl+Alt+Space',
+    themeMode: 'dark',
+    desktop: { ready: true, items: [] },
+    sidebar: { weather: { ready: false }, news: { ready: false, categories: {} } },
+    sidebarSettings: { newsCategories: [] }
+  }, overrides);
+}
+
+export function defaultMethods(state = baseState()) {
+  return {
+    GetState: { result: state },
+    GetSystemLocale: { result: 'zh-CN' },
+    LoadAppFolders: { result: [] },
+    GetAppFoldersModifiedUnixMilli: { result: 0 },
+    SaveAppFolders: { result: null },
+    StartWindowDrag: { result: null }
+  };
+}
+
+// Runs in the page before its scripts. Methods: {result}, {error} or {defer}.
+function installFakeHost(config) {
+  const methods = config.methods || {};
+  const calls = [];
+  const handlers = {};
+  const pending = {};
+  const copy = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
+  window.__host = { calls, handlers, pending };
+  window.calventaHost = {
+    call(method, ...args) {
+      calls.push({ method, args: copy(args) });
+      const spec = methods[method];
+      if (!spec) return Promise.reject('method is not bound: ' + method);
+      if (spec.defer) {
+        return new Promise((resolve, reject) => {
+          (pending[method] = pending[method] || []).push({ resolve, reject });
+        });
+      }
+      if (Object.prototype.hasOwnProperty.call(spec, 'error')) {
+        return new Promise((resolve, reject) => setTimeout(() => reject(spec.error), 0));
+      }
+      return new Promise((resolve) => setTimeout(() => resolve(copy(spec.result === undefined ? null : spec.result)), 0));
+    },
+    has(method) {
+      return Object.prototype.hasOwnProperty.call(methods, method);
+    },
+    on(eventName, fn) {
+      calls.push({ method: 'on:' + eventName, args: [] });
+      (handlers[eventName] = handlers[eventName] || []).push(fn);
+    }
+  };
+  window.__hostEmit = (eventName, arg) => {
+    for (const fn of handlers[eventName] || []) fn(arg);
+  };
+  window.__hostSettle = (method, value, failed) => {
+    const list = pending[method] || [];
+    const next = list.shift();
+    if (!next) throw new Error('no pending call of ' + method);
+    if (failed) next.reject(value); else next.resolve(value);
+  };
+  if (config.storage) {
+    for (const [key, value] of Object.entries(config.storage)) window.localStorage.setItem(key, value);
+  }
+}
+
+// Opens the page in a fresh context. Returns helpers bound to it.
+export async function openPage(env, options = {}) {
+  const context = await env.browser.newContext({
+    viewport: options.viewport || { width: 793, height: 423 },
+    locale: options.locale || 'zh-CN',
+    colorScheme: options.colorScheme || 'dark',
+    deviceScaleFactor: 1
+  });
+  const page = await context.newPage();
+  const pageErrors = [];
+  const consoleMessages = [];
+  const foreignRequests = [];
+  page.on('pageerror', (err) => pageErrors.push(String(err)));
+  page.on('console', (msg) => consoleMessages.push({ type: msg.type(), text: msg.text() }));
+  page.on('request', (req) => {
+    if (!req.url().startsWith(env.origin + '/')) foreignRequests.push(req.url());
+  });
+  const methods = options.methods || defaultMethods(options.state);
+  await page.addInitScript(installFakeHost, { methods, storage: options.storage || null });
+  await page.goto(env.origin + '/index.html');
+  if (options.waitForStart !== false) {
+    await page.waitForFunction(() => window.__page && window.__page.latestState !== null, null, { timeout: 5000 });
+  }
+  return {
+    page,
+    context,
+    pageErrors,
+    consoleMessages,
+    foreignRequests,
+    calls: () => page.evaluate(() => window.__host.calls.map((c) => c.method)),
+    emit: (state) => page.evaluate((s) => window.__hostEmit('calventa:state', s), state),
+    settle: (method, value, failed = false) => page.evaluate(([m, v, f]) => window.__hostSettle(m, v, f), [method, value, failed]),
+    close: () => context.close()
+  };
+}
+
+// One browser and one server per test file.
+export function useBrowser(hooks) {
+  const env = { browser: null, origin: '', server: null };
+  hooks.before(async () => {
+    env.server = await startServer();
+    env.origin = env.server.origin;
+    env.browser = await launchBrowser();
+  });
+  hooks.after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.close();
+  });
+  return env;
+}
+
+export function rootStyle(page, name) {
+  return page.evaluate((n) => document.documentElement.style.getPropertyValue(n), name);
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
