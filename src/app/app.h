@@ -41,6 +41,9 @@ struct AppDeps {
   std::function<Status(const std::vector<std::string>& argv, const std::string& dir)> startProcess;
   std::function<bool(const std::string& windowClass)> closeExistingWindow;
   std::function<void()> returnFreeMemory;
+  // Resolves a typed city (query, locale); null asks the geocoding service.
+  std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
+      resolveWeatherLocation;
   std::chrono::milliseconds memoryReclaimPeriod{60000};
 };
 
@@ -112,6 +115,8 @@ class App final : public platform::ShellClient {
   Status launchSettingsWindow();
   void presentPanelFromHotkey();
   bool autoStartFlag();
+  // One tick of the settings watcher, public so tests drive it without waiting.
+  void pollSettingsFile();
 
   const AppOptions& options() const { return options_; }
   bool frontendReady() const { return frontendReady_.load(); }
@@ -149,6 +154,13 @@ class App final : public platform::ShellClient {
   void applyWindowIcon();
   void startHoverMonitor();
   void startSettingsWatcher();
+
+  // Settings appliers: change this process's in-memory state only.
+  void applyUISizePercent(int64_t percent);
+  void applyThemeMode(const std::string& mode);
+  void applySidebarSettings(const sidebar::Settings& settings);
+  Status applyGlobalHotkey(const std::string& binding);
+  void invalidateAutoStartCache(bool value);
 
  public:
   // Hover monitor steps, public so tests drive them with a fake clock.
@@ -223,6 +235,11 @@ class App final : public platform::ShellClient {
   std::shared_mutex autoStartMu_;
   bool autoStartCached_ = false;
   Clock::time_point autoStartFetched_{};
+
+  // Serialises the application-folder file.
+  std::mutex appFoldersMu_;
+  // Serialises this process's load-modify-save of the settings file.
+  std::mutex settingsFileMu_;
 
   // Tray and hotkey, set at start-up.
   std::shared_ptr<platform::TrayQueue> trayEvents_;

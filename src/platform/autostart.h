@@ -1,6 +1,7 @@
 // Starting the shell process at log-in.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/result.h"
@@ -14,5 +15,8 @@ class Autostart {
   virtual Status SetAutoStartEnabled(const std::string& name, const std::string& executable,
                                      bool enabled) = 0;
 };
+
+// The backend of this build (Linux: the XDG autostart entry).
+std::shared_ptr<Autostart> MakeAutostart();
 
 }  // namespace calventa::platform
