@@ -15,7 +15,7 @@ Platform MakeDefaultPlatform() {
   p.fileIcons = NewLinuxFileIcons();
   p.shortcuts = NewLinuxShortcutReader();
   p.fileOps = NewLinuxFileOperations();
-  p.autostart = std::make_shared<UnsupportedAutostart>();
+  p.autostart = MakeAutostart();
   p.makeFolderWatcher = NewInotifyWatcher;
   p.inventoryFolders = ResolveLinuxInventoryFolders;
   return p;
