@@ -1,0 +1,136 @@
+// Reading .desktop entries and .url files, opening and trashing on Linux.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/linux/inventory_linux.h"
+#include "support.h"
+
+namespace calventa::platform {
+namespace {
+
+using desktop::testing::EnvGuard;
+using desktop::testing::fixtureHome;
+using desktop::testing::TempDir;
+using desktop::testing::writeFile;
+
+const std::string kApps = fixtureHome() + "/.local/share/applications/";
+
+TEST(DesktopEntry, ExecTargetArgumentsAndLocalisedTexts) {
+  EnvGuard lang("LANGUAGE", "de");
+  auto reader = NewLinuxShortcutReader();
+  auto e = reader->ReadDesktopEntry(kApps + "calculator.desktop");
+  ASSERT_TRUE(e.ok()) << e.message();
+  EXPECT_EQ(e->Name, "Rechner");
+  EXPECT_TRUE(e->Listed);
+  EXPECT_EQ(e->metadata.TargetPath.substr(e->metadata.TargetPath.rfind('/')), "/sh");
+  EXPECT_EQ(e->metadata.TargetPath.front(), '/');  // found on PATH
+  EXPECT_EQ(e->metadata.Arguments, "-c echo calc --name=");
+  EXPECT_EQ(e->metadata.WorkingDirectory, "/tmp");
+  EXPECT_EQ(e->metadata.IconLocation, "accessories-calculator");
+  EXPECT_EQ(e->metadata.Description, "Rechnen");
+  auto m = reader->ResolveShortcutMetadata("  " + kApps + "calculator.desktop  ");
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(m->TargetPath, e->metadata.TargetPath);
+}
+
+TEST(DesktopEntry, EntriesLeftOutOfMenus) {
+  EnvGuard desktopEnv("XDG_CURRENT_DESKTOP", "XFCE");
+  struct Case {
+    const char* file;
+    bool listed;
+  } cases[] = {
+      {"calculator.desktop", true},     {"nodisplay.desktop", false},
+      {"deleted.desktop", false},       {"missing-program.desktop", false},
+      {"kde-only.desktop", false},      {"not-in-xfce.desktop", false},
+      {"python3.11.desktop", true},
+  };
+  auto reader = NewLinuxShortcutReader();
+  for (const auto& c : cases) {
+    auto e = reader->ReadDesktopEntry(kApps + c.file);
+    ASSERT_TRUE(e.ok()) << c.file;
+    EXPECT_EQ(e->Listed, c.listed) << c.file;
+  }
+  EnvGuard kde("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "kde-only.desktop")->Listed);
+  EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "not-in-xfce.desktop")->Listed);
+}
+
+TEST(DesktopEntry, LinksUrlFilesAndOtherFiles) {
+  TempDir dir;
+  auto reader = NewLinuxShortcutReader();
+  auto link = reader->ReadDesktopEntry(kApps + "foo-guide.desktop");
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(link->metadata.TargetPath, "https://example.invalid/foo/index.html");
+
+  writeFile(dir / "site.url", "[InternetShortcut]\nURL=https://example.invalid/\n");
+  auto url = reader->ResolveShortcutMetadata(dir / "site.url");
+  ASSERT_TRUE(url.ok()) << url.message();
+  EXPECT_EQ(url->TargetPath, "https://example.invalid/");
+  EXPECT_EQ(url->Arguments, "");
+
+  writeFile(dir / "win.lnk", std::string("L\0\0\0", 4));
+  auto lnk = reader->ResolveShortcutMetadata(dir / "win.lnk");
+  ASSERT_TRUE(lnk.ok());
+  EXPECT_EQ(lnk->TargetPath, "");
+
+  writeFile(dir / "tool.exe", "MZ");
+  EXPECT_FALSE(reader->ResolveShortcutMetadata(dir / "tool.exe").ok());
+  auto empty = reader->ResolveShortcutMetadata("   ");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.message(), "resolve shortcut metadata: empty path");
+  writeFile(dir / "broken.desktop", "no group here\n");
+  EXPECT_FALSE(reader->ReadDesktopEntry(dir / "broken.desktop").ok());
+}
+
+TEST(FileOperations, TrashMovesAndNeverDeletes) {
+  TempDir home("trash-home");
+  EnvGuard xdgData("XDG_DATA_HOME", (home.path() + "/.local/share").c_str());
+  auto ops = NewLinuxFileOperations();
+  std::string victim = home / "Desktop/victim.txt";
+  writeFile(victim, "bye");
+  Status st = ops->MoveToTrash(victim);
+  // GLib reads the data folder once per process; whichever trash it chose,
+  // the file left its folder.
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_FALSE(std::filesystem::exists(victim));
+
+  EXPECT_EQ(ops->MoveToTrash("  ").message(), "move to trash: empty path");
+  Status missing = ops->MoveToTrash(home / "Desktop/missing.txt");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message().rfind("g_file_trash failed:", 0), 0u) << missing.message();
+
+  // Where no trash can take a file (a tmpfs), it stays where it is.
+  std::string shm = "/dev/shm/calventa-trash-test-" + std::to_string(::getpid());
+  if (FILE* f = std::fopen(shm.c_str(), "w")) {
+    std::fclose(f);
+    Status failed = ops->MoveToTrash(shm);
+    if (!failed.ok()) {
+      EXPECT_TRUE(std::filesystem::exists(shm)) << "a file that cannot be trashed was deleted";
+    }
+    std::remove(shm.c_str());
+  }
+}
+
+TEST(FileOperations, OpenRejectsWhatItCannotOpen) {
+  auto ops = NewLinuxFileOperations();
+  EXPECT_EQ(ops->OpenPath("").message(), "open path failed: empty path");
+  EXPECT_FALSE(ops->OpenPath("relative/file.txt").ok());
+  EXPECT_FALSE(ops->OpenPath(std::string("/tmp/a\0b", 8)).ok());
+  Status st = ops->OpenPath("/nonexistent/calventa/file.txt");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.message().rfind("open path failed:", 0), 0u) << st.message();
+}
+
+TEST(InventoryFolders, XdgFoldersAreAbsolute) {
+  InventoryFolders f = ResolveLinuxInventoryFolders();
+  for (const auto& p : {f.home, f.userDesktop, f.userStartMenuRoot}) {
+    if (!p.empty()) {
+      EXPECT_EQ(p.front(), '/') << p;
+    }
+  }
+  for (const auto& p : f.publicStartMenuRoots) EXPECT_EQ(p.front(), '/') << p;
+}
+
+}  // namespace
+}  // namespace calventa::platform
