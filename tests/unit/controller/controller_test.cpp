@@ -78,7 +78,7 @@ TEST(Hooks, DebugShowOpensTheShellInTheSettingsView) {
   h.start();
   UIState s = h.app->GetState();
   EXPECT_EQ(s.ViewMode, "settings");
-  EXPECT_EQ(s.StatusKey, "status.trayStarting") << "inventory not ready: base key";
+  EXPECT_EQ(s.StatusKey, "status.shellReady") << "inventory not ready: base key";
   h.app->shutdown(h.shell);
 }
 
