@@ -627,6 +627,8 @@
     const right = placement === 'right';
     panelShell.classList.toggle('panel-shell--right', right);
     panelShell.classList.toggle('panel-shell--left', !right);
+    // The dialog layer lies outside the shell and follows the frame's side.
+    panel.dataset.panelPlacement = right ? 'right' : 'left';
   }
 
   function isNumber(value) {
