@@ -1,28 +1,284 @@
 #include "sidebar/service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "common/strings.h"
+#include "sidebar/news.h"
+#include "sidebar/weather.h"
+
 namespace calventa::sidebar {
 
-Service::Service(ServiceConfig config) : config_(std::move(config)) {}
-Service::~Service() { Stop(); }
+namespace {
 
-Snapshot Service::Start(const Settings&, OnChange) { return Snapshot(); }
+ServiceConfig trimmedConfig(ServiceConfig c) {
+  c.locale = trimSpace(c.locale);
+  return c;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Creates the missing folders of dir, each with permission bits 755.
+Status makeFolders(const std::filesystem::path& dir) {
+  if (dir.empty()) return Status::Ok();
+  std::filesystem::path prefix;
+  for (const auto& part : dir) {
+    prefix /= part;
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+      return errorf("create cache folder %s: %s", quote(prefix.string()).c_str(),
+                    errnoText(errno).c_str());
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return errorf("create cache folder %s: not a folder", quote(dir.string()).c_str());
+  return Status::Ok();
+}
+
+}  // namespace
+
+Service::Service(ServiceConfig config)
+    : config_(trimmedConfig(std::move(config))),
+      canceller_(std::make_shared<Canceller>()),
+      client_(config_.httpTimeout, canceller_) {}
+
+Service::~Service() {
+  Stop();
+  // Only when the last owner let go from inside a callback of the refresh
+  // task itself; that task cannot join itself.
+  if (refreshThread_.joinable()) refreshThread_.detach();
+}
+
+sidebar::Snapshot Service::Start(const Settings& settings, OnChange onChange) {
+  Settings normalized = NormalizeSettings(config_.locale, settings);
+  sidebar::Snapshot cached = loadCache();
+  sidebar::Snapshot copy;
+  {
+    std::unique_lock lock(mu_);
+    if (started_ || stopped_) return snapshot_;
+    started_ = true;
+    settings_ = std::move(normalized);
+    ++settingsGeneration_;
+    onChange_ = std::move(onChange);
+    snapshot_ = std::move(cached);
+    if (snapshot_.Weather.LocationLabel.empty())
+      snapshot_.Weather.LocationLabel = formatLocationLabel(settings_.WeatherLocation);
+    copy = snapshot_;
+  }
+  {
+    std::lock_guard loopLock(loopMu_);
+    if (!Stopped()) loop_.start(config_.refreshInterval, [this] { RefreshNow(); });
+  }
+  RefreshNow();
+  return copy;
+}
 
 void Service::Stop() {
-  std::lock_guard lock(mu_);
-  stopped_ = true;
+  std::thread task;
+  {
+    std::unique_lock lock(mu_);
+    stopped_ = true;
+    if (refreshThread_.joinable() && refreshThread_.get_id() != std::this_thread::get_id())
+      task = std::move(refreshThread_);
+  }
+  canceller_->cancel();
+  {
+    std::lock_guard loopLock(loopMu_);
+    loop_.stop();
+  }
+  if (task.joinable()) task.join();
 }
 
 bool Service::Stopped() const {
-  std::lock_guard lock(mu_);
+  std::shared_lock lock(mu_);
   return stopped_;
 }
 
-Snapshot Service::Snapshot() const {
-  std::lock_guard lock(mu_);
+bool Service::Refreshing() const {
+  std::shared_lock lock(mu_);
+  return refreshing_;
+}
+
+sidebar::Snapshot Service::Snapshot() const {
+  std::shared_lock lock(mu_);
   return snapshot_;
 }
 
-void Service::UpdateSettings(const Settings&) {}
-void Service::RefreshNow() {}
+Settings Service::CurrentSettings() const {
+  std::shared_lock lock(mu_);
+  return settings_;
+}
+
+void Service::UpdateSettings(const Settings& settings) {
+  Settings normalized = NormalizeSettings(config_.locale, settings);
+  bool changed = false;
+  sidebar::Snapshot copy;
+  OnChange cb;
+  {
+    std::unique_lock lock(mu_);
+    changed = !EqualSettings(settings_, normalized);
+    if (changed) ++settingsGeneration_;
+    settings_ = std::move(normalized);
+    snapshot_.Weather.LocationLabel = formatLocationLabel(settings_.WeatherLocation);
+    copy = snapshot_;
+    if (!stopped_) cb = onChange_;
+  }
+  if (cb) cb(copy);
+  if (changed) RefreshNow();
+}
+
+void Service::RefreshNow() {
+  std::unique_lock lock(mu_);
+  // The flag is taken here, not in the task, so two quick calls make one refresh.
+  if (!started_ || stopped_ || refreshing_) return;
+  refreshing_ = true;
+  // A finished task: it cleared the flag in its last locked step.
+  if (refreshThread_.joinable()) refreshThread_.join();
+  try {
+    refreshThread_ = std::thread([this] { runRefreshTask(); });
+  } catch (const std::system_error&) {
+    refreshing_ = false;
+  }
+}
+
+void Service::runRefreshTask() {
+  for (;;) {
+    uint64_t used;
+    {
+      std::shared_lock lock(mu_);
+      used = settingsGeneration_;
+    }
+    refreshOnce();
+    std::unique_lock lock(mu_);
+    // Settings changed while this pass ran: one more pass for the new ones.
+    if (!stopped_ && settingsGeneration_ != used) continue;
+    refreshing_ = false;
+    return;
+  }
+}
+
+void Service::refreshOnce() {
+  Settings settings;
+  sidebar::Snapshot copy;
+  OnChange cb;
+  {
+    std::unique_lock lock(mu_);
+    if (stopped_) return;
+    snapshot_.Weather.Loading = true;
+    snapshot_.Weather.Error.clear();
+    snapshot_.News.Loading = true;
+    snapshot_.News.Error.clear();
+    settings = settings_;
+    copy = snapshot_;
+    cb = onChange_;
+  }
+  if (cb) cb(copy);
+
+  auto weather = fetchWeather(client_, config_, settings.WeatherLocation);
+  auto news = fetchNews(client_, config_, settings.NewsCategories);
+
+  {
+    std::unique_lock lock(mu_);
+    if (stopped_) {
+      // The transfers were cut off: their errors are not news to anyone.
+      snapshot_.Weather.Loading = false;
+      snapshot_.News.Loading = false;
+      return;
+    }
+    if (weather) {
+      snapshot_.Weather = std::move(*weather);
+    } else {
+      auto& w = snapshot_.Weather;
+      w.Loading = false;
+      if (!w.Ready) w.LocationLabel = formatLocationLabel(settings.WeatherLocation);
+      w.Error = weather.message();
+    }
+    if (news) {
+      snapshot_.News = std::move(*news);
+    } else {
+      snapshot_.News.Loading = false;
+      snapshot_.News.Error = news.message();
+    }
+    copy = snapshot_;
+    cb = onChange_;
+  }
+  (void)persistCache(copy);
+  if (cb) cb(copy);
+}
+
+Result<std::string> Service::get(const std::string& url) const { return client_.get(url); }
+
+sidebar::Snapshot Service::loadCache() const {
+  std::string path = trimSpace(config_.cachePath);
+  if (path.empty()) return {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::stringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return {};
+  auto j = nlohmann::ordered_json::parse(buf.str(), nullptr, false);
+  if (j.is_discarded()) return {};
+  auto s = SnapshotFromJson(j);
+  if (!s) return {};
+  s->Weather.Loading = false;
+  s->News.Loading = false;
+  return std::move(*s);
+}
+
+Status Service::persistCache(const sidebar::Snapshot& s) const {
+  std::string path = trimSpace(config_.cachePath);
+  if (path.empty()) return Status::Ok();
+  std::filesystem::path target(path);
+  if (Status st = makeFolders(target.parent_path()); !st) return st;
+
+  std::string text;
+  try {
+    // Feed texts are made valid UTF-8 when read; replace guards the rest.
+    text = nlohmann::ordered_json(s).dump(2, ' ', false,
+                                          nlohmann::ordered_json::error_handler_t::replace);
+  } catch (const nlohmann::json::exception& e) {
+    return errorf("encode sidebar cache: %s", e.what());
+  }
+
+  // A unique temporary name, so two writers never share one half-written file.
+  std::string tmp = path + ".tmp.XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return errorf("write sidebar cache: %s", errnoText(errno).c_str());
+  auto fail = [&](const char* what) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return errorf("%s sidebar cache: %s", what, errnoText(err).c_str());
+  };
+  if (::fchmod(fd, 0644) != 0) return fail("write");
+  size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write");
+    }
+    off += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("write");
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return errorf("write sidebar cache: %s", errnoText(err).c_str());
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return errorf("replace sidebar cache: %s", errnoText(err).c_str());
+  }
+  return Status::Ok();
+}
 
 }  // namespace calventa::sidebar

@@ -1,5 +1,5 @@
-// Sidebar settings and snapshot records: the JSON under "sidebarSettings"
-// and "sidebar".
+// Sidebar settings and snapshot records: the JSON under "sidebarSettings",
+// "sidebar" and in the cache file.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace calventa::sidebar {
 
 struct WeatherLocation {
   std::string Query, Name, Admin1, Country, Timezone;
-  double Latitude = 0;
-  double Longitude = 0;
+  double Latitude = 0;   // 0 means not yet known
+  double Longitude = 0;  // 0 means not yet known
 };
 
 struct Settings {
-  WeatherLocation WeatherLocation;
-  std::vector<std::string> NewsCategories;
+  sidebar::WeatherLocation WeatherLocation;
+  std::vector<std::string> NewsCategories;  // category keys in the user's order
 };
 
 struct WeatherSnapshot {
@@ -34,7 +36,7 @@ struct WeatherSnapshot {
 };
 
 struct NewsStory {
-  std::string ID, Title, Summary, URL, Source, Category;
+  std::string ID, Title, Summary, Source, URL;
   int64_t PublishedUnix = 0;
 };
 
@@ -43,6 +45,7 @@ struct NewsSnapshot {
   bool Loading = false;
   std::string Error;
   int64_t UpdatedUnix = 0;
+  // Keyed by category; std::map keeps the keys in alphabetical order.
   std::map<std::string, std::vector<NewsStory>> Categories;
 };
 
@@ -51,11 +54,42 @@ struct Snapshot {
   NewsSnapshot News;
 };
 
+// The six category keys, in the order of the feed table.
+const std::vector<std::string>& KnownNewsCategories();
+// "top", "technology", "ai".
+std::vector<std::string> DefaultNewsCategories();
+
+// Trims and lower-cases each entry, keeps known keys once, in order of first appearance.
+std::vector<std::string> NormalizeNewsCategories(const std::vector<std::string>& list);
+// Fills the default city and categories and trims the location's texts.
+Settings NormalizeSettings(const std::string& locale, const Settings& s);
+// Field by field, as given (no normalisation); a NaN coordinate equals nothing.
+bool EqualSettings(const Settings& a, const Settings& b);
+
+// JSON. Writers leave out empty and zero values as the records' tables say.
+// Readers treat absent keys as empty or zero and a null category list as
+// empty; a value of the wrong type throws nlohmann::json::exception (use
+// SettingsFromJson / SnapshotFromJson for an error value instead).
 void to_json(nlohmann::ordered_json& j, const WeatherLocation& v);
 void to_json(nlohmann::ordered_json& j, const Settings& v);
 void to_json(nlohmann::ordered_json& j, const WeatherSnapshot& v);
 void to_json(nlohmann::ordered_json& j, const NewsStory& v);
 void to_json(nlohmann::ordered_json& j, const NewsSnapshot& v);
 void to_json(nlohmann::ordered_json& j, const Snapshot& v);
+
+void from_json(const nlohmann::ordered_json& j, WeatherLocation& v);
+void from_json(const nlohmann::ordered_json& j, Settings& v);
+void from_json(const nlohmann::ordered_json& j, WeatherSnapshot& v);
+void from_json(const nlohmann::ordered_json& j, NewsStory& v);
+void from_json(const nlohmann::ordered_json& j, NewsSnapshot& v);
+void from_json(const nlohmann::ordered_json& j, Snapshot& v);
+
+// The same readers for the unordered json type.
+void from_json(const nlohmann::json& j, WeatherLocation& v);
+void from_json(const nlohmann::json& j, Settings& v);
+void from_json(const nlohmann::json& j, Snapshot& v);
+
+Result<Settings> SettingsFromJson(const nlohmann::ordered_json& j);
+Result<Snapshot> SnapshotFromJson(const nlohmann::ordered_json& j);
 
 }  // namespace calventa::sidebar

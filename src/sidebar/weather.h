@@ -1,0 +1,47 @@
+// Weather: a typed place to coordinates (geocoding API), coordinates to
+// current conditions and today's range (forecast API), and the keys and
+// label the page shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "sidebar/config.h"
+#include "sidebar/http.h"
+#include "sidebar/types.h"
+
+namespace calventa::sidebar {
+
+struct GeocodingResult {
+  std::string Name, Admin1, Country, Timezone;
+  double Latitude = 0, Longitude = 0;
+};
+
+// Resolves what the user typed to the first match, with its own client.
+Result<WeatherLocation> ResolveWeatherLocation(const std::string& query, const std::string& locale,
+                                               const ServiceConfig& config = ServiceConfig{});
+
+Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,
+                                                    const std::string& geocodingBase,
+                                                    const std::string& query,
+                                                    const std::string& locale);
+
+// The weather record for a place; a place without both coordinates is
+// looked up first (and not written back).
+Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConfig& config,
+                                     const WeatherLocation& location);
+
+// Decodes a forecast answer into a ready record (updatedUnix and label left
+// to the caller).
+Result<WeatherSnapshot> decodeForecast(const std::string& body);
+
+std::string defaultLocationQuery(const std::string& locale);
+std::string formatLocationLabel(const WeatherLocation& location);
+std::string localeLanguage(const std::string& locale);
+// Four decimals, trailing zeros and point stripped; never uses the process locale.
+std::string formatFloat(double value);
+std::string weatherCodeToConditionKey(int code);
+std::string weatherCodeToIconKey(int code, bool isDay);
+
+}  // namespace calventa::sidebar

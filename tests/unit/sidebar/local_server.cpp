@@ -1,0 +1,230 @@
+#include "local_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sidebar_test {
+
+void Gate::open() {
+  std::lock_guard lock(mu_);
+  open_ = true;
+  cv_.notify_all();
+}
+
+void Gate::wait() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return open_; });
+}
+
+bool Gate::waitFor(std::chrono::milliseconds d) {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, d, [&] { return open_; });
+}
+
+std::string fixturePath(const std::string& name) {
+  return std::string(CALVENTA_SOURCE_DIR) + "/tests/fixtures/sidebar/" + name;
+}
+
+std::string readFixture(const std::string& name) {
+  std::ifstream in(fixturePath(name), std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool waitForPeerClose(int fd, std::chrono::milliseconds d) {
+  auto deadline = std::chrono::steady_clock::now() + d;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r > 0) {
+      char c;
+      ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n <= 0) return true;
+      // Unexpected bytes from the client: drain them and keep waiting.
+      ::recv(fd, &c, 1, MSG_DONTWAIT);
+    }
+  }
+}
+
+LocalServer::LocalServer() {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 64) != 0)
+    throw std::runtime_error("bind/listen failed");
+  socklen_t len = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  if (::pipe(wakeFds_) != 0) throw std::runtime_error("pipe failed");
+  acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+LocalServer::~LocalServer() { shutdown(); }
+
+std::string LocalServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void LocalServer::route(const std::string& path, Handler handler) {
+  std::lock_guard lock(mu_);
+  routes_[path] = std::move(handler);
+}
+
+void LocalServer::serve(const std::string& path, int status, std::string body,
+                        std::vector<std::pair<std::string, std::string>> headers) {
+  route(path, [status, body = std::move(body), headers = std::move(headers)](const Request&) {
+    Reply r;
+    r.status = status;
+    r.reason = status == 200 ? "OK" : "Custom Reason";
+    r.body = body;
+    r.headers = headers;
+    return r;
+  });
+}
+
+void LocalServer::serveFixture(const std::string& path, const std::string& fixture,
+                               std::vector<std::pair<std::string, std::string>> headers) {
+  serve(path, 200, readFixture(fixture), std::move(headers));
+}
+
+std::vector<Request> LocalServer::requests() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+size_t LocalServer::count(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  size_t n = 0;
+  for (const auto& r : requests_)
+    if (r.path == path) ++n;
+  return n;
+}
+
+bool LocalServer::waitForCount(const std::string& path, size_t n, std::chrono::milliseconds d) {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, d, [&] {
+    size_t c = 0;
+    for (const auto& r : requests_)
+      if (r.path == path) ++c;
+    return c >= n;
+  });
+}
+
+void LocalServer::shutdown() {
+  if (stopping_.exchange(true)) return;
+  char b = 1;
+  (void)!::write(wakeFds_[1], &b, 1);
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::vector<std::thread> conns;
+  {
+    std::lock_guard lock(mu_);
+    conns.swap(connections_);
+  }
+  for (auto& t : conns) t.join();
+  ::close(listenFd_);
+  ::close(wakeFds_[0]);
+  ::close(wakeFds_[1]);
+}
+
+void LocalServer::acceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard lock(mu_);
+    connections_.emplace_back([this, fd] { handle(fd); });
+  }
+}
+
+void LocalServer::handle(int fd) {
+  std::string data;
+  char buf[4096];
+  while (data.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      ::close(fd);
+      return;
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  Request req;
+  req.fd = fd;
+  std::istringstream in(data.substr(0, data.find("\r\n\r\n")));
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  {
+    std::istringstream rl(line);
+    rl >> req.method >> req.target;
+  }
+  auto q = req.target.find('?');
+  req.path = req.target.substr(0, q);
+  if (q != std::string::npos) req.query = req.target.substr(q + 1);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    req.headers[name] = value;
+  }
+
+  Handler handler;
+  {
+    std::lock_guard lock(mu_);
+    requests_.push_back(req);
+    cv_.notify_all();
+    auto it = routes_.find(req.path);
+    if (it != routes_.end()) handler = it->second;
+  }
+  Reply reply;
+  if (handler) {
+    reply = handler(req);
+  } else {
+    reply.status = 404;
+    reply.reason = "Not Found";
+    reply.body = "not found";
+  }
+  if (reply.status > 0) {
+    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+    bool hasLength = false;
+    for (const auto& [k, v] : reply.headers) {
+      out += k + ": " + v + "\r\n";
+      if (k == "Content-Length") hasLength = true;
+    }
+    if (!hasLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    size_t off = 0;
+    while (off < out.size()) {
+      ssize_t n = ::send(fd, out.data() + off, out.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+  }
+  ::shutdown(fd, SHUT_WR);
+  ::close(fd);
+}
+
+}  // namespace sidebar_test
