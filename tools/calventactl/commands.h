@@ -29,4 +29,8 @@ void printLine(const std::string& text);
 // Prints "calventactl: message" to stderr and returns 1.
 int fail(const std::string& message);
 
+// Sends message ("expand", "collapse", "quit", "settings") to the running
+// shell process; 0 when it answered "ok".
+int askShell(const std::string& message);
+
 }  // namespace calventactl

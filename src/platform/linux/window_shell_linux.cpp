@@ -335,6 +335,8 @@ class LinuxWindowShell final : public WindowShell {
 
     bool posted = calls_.post([this, method, args, finish, errorReply] {
       auto result = client_.callMethod(method, args);
+      debugPrintf("page call %s: %s", method.c_str(),
+                  result ? "ok" : ("error: " + result.message()).c_str());
       if (!result) return finish(errorReply(result.message()));
       ordered_json r;
       r["ok"] = true;
