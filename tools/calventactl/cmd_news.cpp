@@ -1,0 +1,57 @@
+// calventactl news [CATEGORY...]: fetches the feeds and prints the briefing.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "common/strings.h"
+#include "sidebar/news.h"
+
+namespace {
+
+int runNews(const std::vector<std::string>& args) {
+  using namespace calventa;
+  sidebar::ServiceConfig config;
+  std::vector<std::string> categories;
+  const auto& known = sidebar::KnownNewsCategories();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* target = nullptr;
+    std::string name = a, value;
+    bool inlineValue = false;
+    if (auto eq = a.find('='); startsWith(a, "--") && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    if (name == "--bbc-base") target = &config.bbcBase;
+    else if (name == "--techcrunch-base") target = &config.techcrunchBase;
+    if (target) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) return calventactl::fail(name + " needs a value");
+        value = args[++i];
+      }
+      *target = value;
+      continue;
+    }
+    if (startsWith(a, "--")) return calventactl::fail("unknown option " + a);
+    std::string key = toLowerAscii(trimSpace(a));
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      std::string list;
+      for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+      return calventactl::fail("unknown news category " + quote(a) + " (known: " + list + ")");
+    }
+    categories.push_back(key);
+  }
+
+  sidebar::HttpClient client(config.httpTimeout);
+  auto news = sidebar::fetchNews(client, config, categories);
+  if (!news) return calventactl::fail(news.message());
+  nlohmann::ordered_json j = *news;
+  calventactl::printLine(j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return 0;
+}
+
+calventactl::CommandRegistration reg(
+    "news", "news [CATEGORY...] [--bbc-base URL] [--techcrunch-base URL]", runNews);
+
+}  // namespace
