@@ -447,6 +447,9 @@ Status LinuxWindowShell::run() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // A small always-on page: software painting draws everywhere (GL-less X
+  // servers paint accelerated layers black) and keeps the GPU process away.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_web_view_set_zoom_level(view_, options_.zoom);
   GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,
                      options_.background.b / 255.0, options_.background.a / 255.0};
