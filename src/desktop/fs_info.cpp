@@ -20,6 +20,7 @@ Result<std::optional<FileStat>> statPath(const std::string& path, bool followLin
   }
   FileStat out;
   out.isDirectory = S_ISDIR(st.st_mode);
+  out.isRegular = S_ISREG(st.st_mode);
   out.mtimeUnixNano = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   out.ownerExecutable = (st.st_mode & S_IXUSR) != 0;
   return std::optional<FileStat>(out);
@@ -40,6 +41,9 @@ Result<std::vector<std::string>> listFolder(const std::string& dir) {
 
 std::unordered_set<std::string> readHiddenNames(const std::string& dir) {
   std::unordered_set<std::string> names;
+  // Only a regular file: reading a pipe of that name would never end.
+  auto st = statPath(dir + "/.hidden", true);
+  if (!st.ok() || !st->has_value() || !(*st)->isRegular) return names;
   std::ifstream in(dir + "/.hidden");
   std::string line;
   while (std::getline(in, line)) {

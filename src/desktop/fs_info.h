@@ -13,6 +13,7 @@ namespace calventa::desktop {
 
 struct FileStat {
   bool isDirectory = false;
+  bool isRegular = false;
   int64_t mtimeUnixNano = 0;
   bool ownerExecutable = false;
 };

@@ -15,6 +15,12 @@ namespace {
 // Folders below an application root that are still read.
 constexpr int kMaxApplicationFolderDepth = 4;
 
+// Only regular files are read: a pipe named like a shortcut would block the scan.
+bool isRegularFile(const std::string& path) {
+  auto st = statPath(path, true);
+  return st.ok() && st->has_value() && (*st)->isRegular;
+}
+
 void keepValidUTF8(std::string& s) {
   if (!validUTF8(s)) s.clear();
 }
@@ -171,8 +177,8 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   auto info = statPath(path, true);
   if (!info.ok() || !info->has_value()) return std::nullopt;
   const FileStat& fs = **info;
-  // A folder named like a launcher is not one.
-  if (fs.isDirectory) return std::nullopt;
+  // A folder or a pipe named like a launcher is not one.
+  if (!fs.isRegular) return std::nullopt;
   Item item = buildItem(path, source, EntryInfo{name, false, fs.mtimeUnixNano});
   item.Kind = kindFor(item);
   item.Category = classifyCategory(item);
@@ -205,7 +211,7 @@ bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanCont
   platform::ShortcutMetadata metadata;
   if (item.Extension == ".exe") {
     metadata.TargetPath = item.Path;
-  } else if (!item.IsDirectory &&
+  } else if (!item.IsDirectory && isRegularFile(item.Path) &&
              (item.Extension == ".lnk" || item.Extension == ".url" || item.Extension == ".desktop")) {
     ShortcutEntry entry = shortcutInfoFor(item.Path, mtimeUnixNano, ctx);
     if (item.Extension == ".desktop") {

@@ -6,6 +6,7 @@
 #include "desktop/fs_info.h"
 #include "desktop/paths.h"
 #include "desktop/rules.h"
+#include "desktop/text.h"
 
 namespace calventa::desktop {
 
@@ -20,7 +21,8 @@ constexpr const char* kOverflowMessage =
 // An absolute, cleaned path, or empty: a folder that cannot be resolved
 // contributes nothing rather than a path relative to the working folder.
 std::string absoluteOrEmpty(const std::string& path) {
-  if (path.empty() || path.front() != '/') return std::string();
+  // A path that is not UTF-8 could not be handed to the page intact.
+  if (path.empty() || path.front() != '/' || !validUTF8(path)) return std::string();
   return cleanPath(path);
 }
 

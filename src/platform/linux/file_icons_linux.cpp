@@ -101,7 +101,9 @@ class LinuxFileIcons final : public FileIcons {
     GPtr<GIcon> icon;
     if (!isDirectory && lowerExt(path) == ".desktop") {
       std::string key;
-      if (auto kf = loadKeyFile(path); kf.ok())
+      // Only a regular file is read: a pipe of that name would block.
+      bool regular = g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+      if (auto kf = regular ? loadKeyFile(path) : Result<KeyFilePtr>(Error("not a file")); kf.ok())
         key = keyString(kf->get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ICON);
       if (!key.empty() && key.front() == '/') {
         iconFile = key;

@@ -147,6 +147,23 @@ TEST_F(ScanTest, MenuRulesFiltersAndDepth) {
   EXPECT_NE(calc->ClassifierText.find("accessories-calculator"), std::string::npos);
 }
 
+TEST_F(ScanTest, PipesAreNeverReadAndLinksAreFollowedForReading) {
+  std::string apps = home + "/.local/share/applications";
+  ASSERT_EQ(::mkfifo((apps + "/pipe.desktop").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((apps + "/.hidden").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((home + "/Desktop/pipe.desktop").c_str(), 0600), 0);
+  writeFile(home + "/elsewhere/solo.desktop", "[Desktop Entry]\nType=Application\nName=Solo\nExec=sh\n");
+  std::filesystem::create_symlink(home + "/elsewhere/solo.desktop", home + "/Desktop/calc-link.desktop");
+  auto items = scan(*NewService(platform, folders()));  // returns: nothing blocked
+  const Item* link = nullptr;
+  for (const auto& i : items)
+    if (i.Path == home + "/Desktop/calc-link.desktop") link = &i;
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Name, "Solo");
+  EXPECT_EQ(link->Kind, "application");
+  for (const auto& i : items) EXPECT_NE(i.Path, apps + "/pipe.desktop");
+}
+
 TEST_F(ScanTest, UserEntryShadowsTheSystemEntryOfTheSameID) {
   writeFile(home + "/.local/share/applications/override.desktop",
             "[Desktop Entry]\nType=Application\nName=Override\nExec=sh\n");
