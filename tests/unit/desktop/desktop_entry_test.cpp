@@ -16,6 +16,16 @@ using desktop::testing::writeFile;
 
 const std::string kApps = fixtureHome() + "/.local/share/applications/";
 
+// GLib reads the data folder once per process, so the trash of every test
+// here is chosen before any test runs: a private one beside the executable.
+const std::string kDataHome = [] {
+  std::string dir =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/test-tmp/data-home";
+  std::filesystem::create_directories(dir);
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  return dir;
+}();
+
 TEST(DesktopEntry, ExecTargetArgumentsAndLocalisedTexts) {
   EnvGuard lang("LANGUAGE", "de");
   auto reader = NewLinuxShortcutReader();
@@ -85,15 +95,17 @@ TEST(DesktopEntry, LinksUrlFilesAndOtherFiles) {
 
 TEST(FileOperations, TrashMovesAndNeverDeletes) {
   TempDir home("trash-home");
-  EnvGuard xdgData("XDG_DATA_HOME", (home.path() + "/.local/share").c_str());
   auto ops = NewLinuxFileOperations();
-  std::string victim = home / "Desktop/victim.txt";
+  std::string name = "victim-" + std::to_string(::getpid()) + ".txt";
+  std::string victim = home / ("Desktop/" + name);
   writeFile(victim, "bye");
   Status st = ops->MoveToTrash(victim);
-  // GLib reads the data folder once per process; whichever trash it chose,
-  // the file left its folder.
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_FALSE(std::filesystem::exists(victim));
+  std::string trashed = kDataHome + "/Trash/files/" + name;
+  EXPECT_TRUE(std::filesystem::exists(trashed));
+  std::filesystem::remove(trashed);
+  std::filesystem::remove(kDataHome + "/Trash/info/" + name + ".trashinfo");
 
   EXPECT_EQ(ops->MoveToTrash("  ").message(), "move to trash: empty path");
   Status missing = ops->MoveToTrash(home / "Desktop/missing.txt");
