@@ -201,6 +201,15 @@ Status App::applyGlobalHotkey(const std::string& binding) {
   return Status::Ok();
 }
 
+// Registers binding with the backend, on the queue that start-up created.
+Status App::applyHotkeyBinding(const std::string& binding) {
+  auto spec = parseGlobalHotkeyBinding(binding);
+  if (!spec) return spec.error();
+  auto backend = deps_.platform.hotkey;
+  if (!backend || !hotkeyEvents_) return Error("global hotkey manager is not running");
+  return backend->Register(spec->modifiers, spec->key, hotkeyEvents_);
+}
+
 // ---- the settings watcher ----
 
 void App::startSettingsWatcher() {

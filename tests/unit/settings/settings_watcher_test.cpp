@@ -1,0 +1,142 @@
+// The shell process follows what the settings process writes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/hotkey_binding.h"
+#include "settings_harness.h"
+
+namespace calventa {
+namespace {
+
+using app::AppSettings;
+using testing::SettingsHarness;
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+TEST(SettingsWatcher, OneTickAppliesSizeThemeAndHotkey) {
+  SettingsHarness h(SettingsHarness::shellProfile());
+  h.start();
+  int64_t orbWidth = h.app->metrics().orbWidth;
+  size_t regions = [&] {
+    std::lock_guard lock(h.fake.placement->mu);
+    return h.fake.placement->regions.size();
+  }();
+  h.otherProcessChanges([](AppSettings& s) {
+    s.UISizePercent = 160;
+    s.ThemeMode = "dark";
+    s.GlobalHotkey = "Ctrl+Shift+F5";
+  });
+  h.app->pollSettingsFile();
+  app::UIState s = h.app->GetState();
+  EXPECT_EQ(s.UISizePercent, 160);
+  EXPECT_EQ(s.ThemeMode, "dark");
+  EXPECT_EQ(s.GlobalHotkey, "Ctrl+Shift+F5");
+  // The orb was laid out again at the new size, and clipped again.
+  EXPECT_EQ(s.ViewMode, "orb");
+  EXPECT_GT(h.app->metrics().orbWidth, orbWidth);
+  {
+    std::lock_guard lock(h.fake.placement->mu);
+    EXPECT_GT(h.fake.placement->regions.size(), regions);
+  }
+  auto registered = h.hotkey->registeredCopy();
+  ASSERT_FALSE(registered.empty());
+  EXPECT_EQ(registered.back(),
+            std::make_pair(app::MOD_CONTROL | app::MOD_SHIFT | app::MOD_NOREPEAT, uint32_t{116}));
+  // The watcher never writes the file.
+  EXPECT_EQ(app::loadAppSettings().ThemeMode, "dark");
+  h.app->shutdown(h.shell);
+}
+
+TEST(SettingsWatcher, RunningWatcherPicksUpAChangeWithinAPeriod) {
+  SettingsHarness h(SettingsHarness::shellProfile());
+  h.start();
+  h.otherProcessChanges([](AppSettings& s) {
+    s.ThemeMode = "light";
+    s.UISizePercent = 75;
+  });
+  auto changedAt = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] {
+    auto s = h.app->GetState();
+    return s.ThemeMode == "light" && s.UISizePercent == 75;
+  }));
+  // A period is 900 ms; allow for a loaded machine without timing assertions
+  // tighter than a few periods.
+  EXPECT_LT(std::chrono::steady_clock::now() - changedAt, std::chrono::seconds(5));
+  h.app->shutdown(h.shell);
+}
+
+TEST(SettingsWatcher, RefusedHotkeyIsLoggedAndRetriedEachTick) {
+  SettingsHarness h(SettingsHarness::shellProfile());
+  h.hotkey->registerRefused.insert({app::MOD_CONTROL | app::MOD_ALT | app::MOD_NOREPEAT, 'K'});
+  h.start();
+  h.otherProcessChanges([](AppSettings& s) { s.GlobalHotkey = "ctrl+alt+k"; });
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+Space");
+  EXPECT_TRUE(h.shell.logged(
+      "failed to apply global hotkey \"Ctrl+Alt+K\": global hotkey is already in use by another application"));
+  {
+    std::lock_guard lock(h.hotkey->mu);
+    h.hotkey->registerRefused.clear();
+  }
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+K");
+  h.app->shutdown(h.shell);
+}
+
+TEST(SettingsWatcher, SidebarChangeReachesTheService) {
+  SettingsHarness h(SettingsHarness::shellProfile(true));
+  h.start();
+  h.otherProcessChanges([](AppSettings& s) { s.Sidebar.NewsCategories = {"business", "ai"}; });
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories,
+            (std::vector<std::string>{"business", "ai"}));
+  ASSERT_NE(h.sidebarService, nullptr);
+  EXPECT_EQ(h.sidebarService->CurrentSettings().NewsCategories,
+            (std::vector<std::string>{"business", "ai"}));
+  h.app->shutdown(h.shell);
+}
+
+// Driven in the settings profile, where nothing else emits, so every event
+// counted here comes from the tick.
+TEST(SettingsWatcher, UnchangedOrMalformedFileCausesNoRepeatedWork) {
+  SettingsHarness h({});
+  h.start();
+  h.otherProcessChanges([](AppSettings& s) { s.Sidebar.NewsCategories = {"world"}; });
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories, std::vector<std::string>{"world"});
+  size_t events = h.eventCount();
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.eventCount(), events) << "an unchanged file applies nothing";
+
+  // Someone leaves a broken file: one change back to the defaults, then quiet.
+  std::ofstream(h.home.settingsPath(), std::ios::trunc) << "{ broken";
+  h.app->pollSettingsFile();
+  EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories,
+            (std::vector<std::string>{"top", "technology", "ai"}));
+  events = h.eventCount();
+  for (int i = 0; i < 3; ++i) h.app->pollSettingsFile();
+  EXPECT_EQ(h.eventCount(), events) << "a malformed file must not re-apply the sidebar every tick";
+  h.app->shutdown(h.shell);
+}
+
+TEST(SettingsWatcher, SettingsProcessHasNoWatcher) {
+  SettingsHarness h({});
+  h.start();
+  h.otherProcessChanges([](AppSettings& s) { s.ThemeMode = "dark"; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(h.app->GetState().ThemeMode, "system");
+  h.app->shutdown(h.shell);
+}
+
+}  // namespace
+}  // namespace calventa

@@ -1,0 +1,22 @@
+// calventactl settings: the settings as both processes load them.
+#include "app/app_settings.h"
+#include "commands.h"
+#include "locale/locale.h"
+
+namespace {
+
+int runSettings(const std::vector<std::string>& args) {
+  // "settings open" asks the running shell to open the settings window.
+  if (args.size() == 1 && args[0] == "open") return calventactl::askShell("settings");
+  if (!args.empty()) return calventactl::fail("usage: settings [open]");
+  using namespace calventa;
+  app::AppSettings settings = app::loadAppSettings();
+  // Loading already normalised the record; encoding keeps it as loaded.
+  nlohmann::ordered_json j = settings;
+  calventactl::printLine(j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return 0;
+}
+
+calventactl::CommandRegistration reg("settings", "settings [open]", runSettings);
+
+}  // namespace
