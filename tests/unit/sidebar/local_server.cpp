@@ -6,11 +6,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace sidebar_test {
+
+namespace {
+// libcurl honours the proxy variables; the local server must be reached directly.
+[[maybe_unused]] const bool kDirect = [] {
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                        "ALL_PROXY"})
+    ::unsetenv(v);
+  return true;
+}();
+}  // namespace
 
 void Gate::open() {
   std::lock_guard lock(mu_);

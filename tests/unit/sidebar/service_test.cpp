@@ -280,6 +280,23 @@ TEST_F(SidebarService, RefreshNowTwiceMakesOneRefresh) {
   EXPECT_EQ(recorder.size(), 6u) << "loading and result, three times";
 }
 
+TEST_F(SidebarService, ResultIsCachedBeforeItIsAnnouncedAndTheRefreshEndsAfter) {
+  std::atomic<int> settled{0};
+  std::atomic<int> cacheMismatches{0};
+  service = std::make_unique<Service>(config);
+  service->Start({}, [&](const Snapshot& s) {
+    if (s.Weather.Loading) return;
+    ++settled;
+    if (readFile(config.cachePath) != ojson(s).dump(2)) ++cacheMismatches;
+    // Still the same refresh: a request now is dropped, not a second writer.
+    service->RefreshNow();
+  });
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(settled.load(), 1);
+  EXPECT_EQ(cacheMismatches.load(), 0);
+  EXPECT_EQ(server.count("/v1/forecast"), 1u);
+}
+
 TEST_F(SidebarService, SettingsChangedDuringRefreshRunItOnceMore) {
   Gate gate;
   gateForecast(gate);
