@@ -76,6 +76,15 @@ int main() {
   for (const auto& item : second.Items) withIcon += !item.IconDataURI.empty();
   jsonBytes = nlohmann::ordered_json(second).dump().size();
 
+  // The same scans without icons: what the icon strings themselves cost.
+  platform::Platform bare = p;
+  bare.fileIcons = nullptr;
+  auto plain = desktop::NewService(bare, f);
+  (void)plain->refresh("");
+  auto t4 = std::chrono::steady_clock::now();
+  (void)plain->refresh("");
+  auto t5 = std::chrono::steady_clock::now();
+
   std::mutex mu;
   std::condition_variable cv;
   int calls = 0;
@@ -101,6 +110,7 @@ int main() {
   std::printf("first scan with icons:        %8.1f ms%s\n", Ms(t1 - t0).count(),
               err1.ok() ? "" : " (error)");
   std::printf("rescan, every icon cached:    %8.1f ms\n", Ms(t2 - t1).count());
+  std::printf("rescan without icons:         %8.1f ms\n", Ms(t5 - t4).count());
   if (got) {
     std::printf("file change to callback:      %8.1f ms (180 ms of it is the debounce)\n",
                 Ms(called - t3).count());

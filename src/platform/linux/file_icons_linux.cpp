@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <mutex>
 #include <unordered_map>
 
@@ -124,7 +125,17 @@ class LinuxFileIcons final : public FileIcons {
         g_themed_icon_append_name(G_THEMED_ICON(icon.get()), isDirectory ? "folder" : "text-x-generic");
     }
 
+    std::string themedKey;
+    if (icon) {
+      gchar* k = g_icon_to_string(icon.get());
+      if (k) themedKey = k;
+      g_free(k);
+    }
+
     std::lock_guard lock(mu_);
+    forgetIfThemeChanged();
+    if (!themedKey.empty())
+      if (auto hit = byIcon_.find(themedKey); hit != byIcon_.end()) return hit->second;
     GPtr<GdkPixbuf> pixbuf;
     std::string key;
     if (!iconFile.empty()) {
@@ -151,6 +162,10 @@ class LinuxFileIcons final : public FileIcons {
       if (rendered_.size() >= kMaxRendered) rendered_.clear();
       rendered_[key] = *uri;
     }
+    if (!themedKey.empty()) {
+      if (byIcon_.size() >= kMaxRendered) byIcon_.clear();
+      byIcon_[themedKey] = *uri;
+    }
     return uri;
   }
 
@@ -163,6 +178,15 @@ class LinuxFileIcons final : public FileIcons {
       if (!name.empty()) gtk_icon_theme_set_custom_theme(theme_, name.c_str());
     }
     return theme_;
+  }
+
+  // Themed icons are remembered by name; an installed or changed theme
+  // (checked at most every few seconds) forgets them.
+  void forgetIfThemeChanged() {
+    auto now = std::chrono::steady_clock::now();
+    if (theme_ && now - lastThemeCheck_ < std::chrono::seconds(5)) return;
+    lastThemeCheck_ = now;
+    if (theme_ && gtk_icon_theme_rescan_if_needed(theme_)) byIcon_.clear();
   }
 
   // The user's icon theme where GSettings knows it; GTK's default otherwise.
@@ -185,6 +209,8 @@ class LinuxFileIcons final : public FileIcons {
   std::mutex mu_;
   GtkIconTheme* theme_ = nullptr;
   std::unordered_map<std::string, std::string> rendered_;
+  std::unordered_map<std::string, std::string> byIcon_;
+  std::chrono::steady_clock::time_point lastThemeCheck_{};
 };
 
 }  // namespace

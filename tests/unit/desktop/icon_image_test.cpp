@@ -4,6 +4,7 @@
 
 #include "platform/linux/icon_image.h"
 #include "platform/linux/inventory_linux.h"
+#include "support.h"
 
 namespace calventa::platform {
 namespace {
@@ -106,6 +107,36 @@ TEST(FileIcons, ThemedIconsWithoutADisplay) {
     g_object_unref(pb);
   }
   EXPECT_FALSE(icons->IconDataURI(std::string("/a\0b", 4), false).ok());
+}
+
+TEST(FileIcons, EntryIconFromAnImageFileIsCroppedAndCentred) {
+  desktop::testing::TempDir dir;
+  // A 48 x 24 opaque image: it comes out 206 x 103, centred.
+  GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 24);
+  gdk_pixbuf_fill(image, 0xc83214ff);
+  std::string png = dir / "logo.png";
+  ASSERT_TRUE(gdk_pixbuf_save(image, png.c_str(), "png", nullptr, nullptr));
+  g_object_unref(image);
+  desktop::testing::writeFile(dir / "app.desktop",
+                              "[Desktop Entry]\nType=Application\nName=App\nExec=sh\nIcon=" + png + "\n");
+  auto uri = NewLinuxFileIcons()->IconDataURI(dir / "app.desktop", false);
+  ASSERT_TRUE(uri.ok()) << uri.message();
+  GdkPixbuf* pb = decode(*uri);
+  ASSERT_NE(pb, nullptr);
+  NRGBAImage img(256, 256);
+  ASSERT_EQ(gdk_pixbuf_get_width(pb), 256);
+  ASSERT_EQ(gdk_pixbuf_get_n_channels(pb), 4);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  int stride = gdk_pixbuf_get_rowstride(pb);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int c = 0; c < 4; ++c) img.at(x, y)[c] = px[y * stride + x * 4 + c];
+  g_object_unref(pb);
+  PixelRect b;
+  ASSERT_TRUE(iconOpaqueBounds(img, b));
+  EXPECT_EQ(b, (PixelRect{25, 76, 231, 179}));
+  EXPECT_EQ(img.at(128, 128)[0], 0xc8);
+  EXPECT_EQ(img.at(128, 128)[3], 0xff);
 }
 
 }  // namespace
