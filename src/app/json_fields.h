@@ -92,7 +92,13 @@ inline Result<json> parse(std::string_view text) {
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
-    return Error(e.what());
+    // "[json.exception.parse_error.101] parse error at ..." without the tag.
+    std::string what = e.what();
+    if (what.rfind("[json.exception.", 0) == 0) {
+      auto close = what.find("] ");
+      if (close != std::string::npos) what.erase(0, close + 2);
+    }
+    return Error(what);
   }
 }
 
