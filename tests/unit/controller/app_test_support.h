@@ -10,41 +10,11 @@
 
 #include "app/app.h"
 #include "fakes/fakes.h"
+#include "fakes/private_home.h"
 
 namespace calventa::testing {
 
-class TempHome {
- public:
-  TempHome() {
-    char tmpl[] = "/tmp/calventa-test-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                          "XDG_RUNTIME_DIR", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* old = getenv(v);
-      saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    setenv("HOME", dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    setenv("LANG", "en_US.UTF-8", 1);
-  }
-  ~TempHome() {
-    for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& path() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using TempHome = PrivateHome;
 
 struct Harness {
   TempHome home;
