@@ -2,13 +2,14 @@
 #include "platform/platform.h"
 #include "platform/unsupported.h"
 #include "platform/linux/inventory_linux.h"
+#include "platform/linux/window_placement_linux.h"
 
 namespace calventa::platform {
 
 Platform MakeDefaultPlatform() {
   Platform p;
   p.clock = Clock::system();
-  p.placement = std::make_shared<UnsupportedPlacement>();
+  p.placement = NewX11WindowPlacement();
   p.desktopIcons = std::make_shared<UnsupportedDesktopIcons>();
   p.hotkey = std::make_shared<UnsupportedHotkey>();
   p.tray = std::make_shared<UnsupportedTray>();

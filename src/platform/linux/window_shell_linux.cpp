@@ -13,6 +13,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
 
 extern "C" {
@@ -508,6 +509,7 @@ Status LinuxWindowShell::run() {
                    }),
                    this);
   gtk_widget_realize(window_);
+  RegisterShellWindow(win);
   if (!options_.startHidden) gtk_widget_show(window_);
 
   guint signalSources[] = {g_unix_signal_add(SIGTERM, &LinuxWindowShell::onSignal, this),
@@ -521,6 +523,7 @@ Status LinuxWindowShell::run() {
   });
 
   gtk_main();
+  EndShellWindow();
 
   for (guint id : signalSources) g_source_remove(id);
   ended_.store(true);

@@ -1,0 +1,19 @@
+// Window placement on X11: the shell's own GtkWindow, X Shape regions, GDK
+// work areas, and cursor and bounds read on a private Display.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/rect.h"
+#include "platform/window_placement.h"
+
+namespace calventa::platform {
+
+std::shared_ptr<WindowPlacement> NewX11WindowPlacement();
+
+// The ellipse inscribed in (left, top, width, height) as one span per scan
+// line, each one pixel high: what the orb's shape is made of.
+std::vector<Rect> EllipseScanlines(int64_t left, int64_t top, int64_t width, int64_t height);
+
+}  // namespace calventa::platform
