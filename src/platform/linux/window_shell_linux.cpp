@@ -79,8 +79,9 @@ constexpr const char* kBridgeScript = R"JS((() => {
 })();)JS";
 
 std::string jsonForScript(const ordered_json& j) {
-  // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail.
-  return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail;
+  // ASCII-only output leaves nothing for the script parser to misread.
+  return j.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
 }
 
 const char* mimeFor(const std::string& path) {
@@ -402,6 +403,7 @@ class LinuxWindowShell final : public WindowShell {
 Status LinuxWindowShell::run() {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   calventa_register_resource();
 
   // One small web process; memory is handed back early.
