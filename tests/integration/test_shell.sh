@@ -4,6 +4,10 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 
+# Names that would break a state hand-built into a script, or read as markup.
+printf 'x' >"$HOME/Desktop/\"); window.__pwned = 1; //<img src=x onerror=alert(1)>.txt"
+printf 'x' >"$HOME/Desktop/$(printf 'line\xe2\x80\xa8sep \xe6\xb1\x89\xe5\xad\x97')'.md"
+
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
 wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
@@ -16,6 +20,7 @@ pass "page GetState through calventaHost"
 wait_until 20 grep -qE "page event calventa:state delivered to [1-9][0-9]* listener" "$DEBUG_LOG" \
   || fail "no emitted state reached a page listener"
 pass "emitted state reached the page"
+if grep -q "page event .* failed" "$DEBUG_LOG"; then fail "a state did not reach the page intact"; fi
 log_has "startup" && log_has "dom ready" || fail "life-cycle lines missing from the debug log"
 
 # A second shell brings the first one's window back and exits at once.
