@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 
 # Names that would break a state hand-built into a script, or read as markup.
-printf 'x' >"$HOME/Desktop/\"); window.__pwned = 1; //<img src=x onerror=alert(1)>.txt"
+printf 'x' >"$HOME/Desktop/\"); window.__pwned = 1; <img src=x onerror=alert(1)>.txt"
 printf 'x' >"$HOME/Desktop/$(printf 'line\xe2\x80\xa8sep \xe6\xb1\x89\xe5\xad\x97')'.md"
 
 spawn shell "$CALVENTA"
