@@ -45,6 +45,8 @@ struct AppDeps {
   std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
       resolveWeatherLocation;
   std::chrono::milliseconds memoryReclaimPeriod{60000};
+  // Zero leaves the hover monitor's ticker off, so tests drive its polls.
+  std::chrono::milliseconds hoverPollPeriod{120};
 };
 
 // The real dependencies of this build.
@@ -168,6 +170,8 @@ class App final : public platform::ShellClient {
   bool consumeRectMovement(const Rect& r);
   bool hoverDelayElapsed();
   bool hoverEnabled();
+  // The window rectangle as the controller sees it (screen pixels).
+  Rect currentWindowRect();
 
  private:
 
@@ -179,7 +183,6 @@ class App final : public platform::ShellClient {
   void setOrbRect(const Rect& r);
   void setOrbOffset(int64_t left, int64_t top);
   Rect currentOrbAnchorRect(int64_t w, int64_t h, double s);
-  Rect currentWindowRect();
   Status applyWindowRect(const Rect& r);
   Status applyCurrentWindowRectRegion();
   Status applyOrbShellRegion();

@@ -5,14 +5,14 @@
 namespace calventa::app {
 
 namespace {
-constexpr std::chrono::milliseconds kPollPeriod{120};
 constexpr std::chrono::milliseconds kDwell{260};
 }  // namespace
 
 void App::startHoverMonitor() {
   bool expected = false;
   if (!hoverMonitorStarted_.compare_exchange_strong(expected, true)) return;
-  hoverMonitor_.start(kPollPeriod, [this] { pollHoverState(); });
+  if (deps_.hoverPollPeriod.count() <= 0) return;
+  hoverMonitor_.start(deps_.hoverPollPeriod, [this] { pollHoverState(); });
 }
 
 void App::suspendHover(std::chrono::milliseconds d) {

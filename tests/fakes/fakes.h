@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,7 +27,13 @@ class FakeClock final : public Clock {
     std::lock_guard lock(mu_);
     return wall_ + (now_ - time_point{});
   }
-  void sleepFor(duration d) override { advance(d); }
+  void sleepFor(duration d) override {
+    advance(d);
+    if (onSleep) onSleep(d);
+  }
+  // Runs on the sleeping thread after time moved: lets a test act in the
+  // middle of an operation's pause. Set before the controller runs.
+  std::function<void(duration)> onSleep;
   void advance(duration d) {
     std::lock_guard lock(mu_);
     now_ += d;
@@ -86,6 +93,7 @@ class FakePlacement final : public platform::WindowPlacement {
   std::vector<std::string> regions;
   bool toolWindowFails = false;
   bool iconFails = false;
+  bool boundsFail = false;  // the one-call move-and-resize fails
 
   Result<double> CurrentWindowScale() override { return scale; }
   Result<Point> CursorPosition() override {
@@ -102,6 +110,7 @@ class FakePlacement final : public platform::WindowPlacement {
   Status ApplyCurrentWindowBounds(const Rect& r) override {
     std::lock_guard lock(mu);
     if (r.empty()) return Error("invalid bounds: " + r.str());
+    if (boundsFail) return Error("gdk_window_move_resize failed: fake");
     windowRect = r;
     return Status::Ok();
   }

@@ -1,0 +1,172 @@
+// The orb presentation, expansion and collapse on a 1920 x 1040 work area.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "modes_support.h"
+
+namespace calventa::testing {
+namespace {
+
+const Rect kDefaultShell{1123, 308, 1916, 731};
+const char* kDefaultEllipse = "ellipse 718,174 75x75";
+
+size_t countOf(const std::vector<std::string>& calls, const std::string& prefix) {
+  return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+    return c.rfind(prefix, 0) == 0;
+  }));
+}
+
+TEST(OrbPresentation, ClipsTheShellToTheOrbAtTheRightEdge) {
+  Modes m;
+  m.start();
+  auto s = m.state();
+  EXPECT_EQ(s.ViewMode, "orb");
+  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_TRUE(s.WindowVisible);
+  EXPECT_EQ(s.OrbLeft, 738);
+  EXPECT_EQ(s.OrbTop, 194);
+  EXPECT_EQ(m.window(), kDefaultShell);
+  EXPECT_EQ(m.orbOnScreen(), (Rect{1861, 502, 1896, 537})) << "24 px from the right edge, centred";
+  EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
+  auto calls = m.shell.calls();
+  EXPECT_GE(countOf(calls, "topmost:on"), 1u);
+  EXPECT_GE(countOf(calls, "event:calventa:state"), 1u);
+}
+
+TEST(Expansion, OpensBesideTheOrbAndCollapsesInPlace) {
+  Modes m;
+  m.start();
+  m.app->ExpandOrb();
+  auto s = m.state();
+  EXPECT_EQ(s.ViewMode, "panel");
+  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_EQ(s.PopupWidth, 793);
+  EXPECT_EQ(s.PopupHeight, 423);
+  EXPECT_EQ(m.window(), kDefaultShell) << "the orb stays put";
+  EXPECT_EQ(m.lastRegion(), "rect 793x423");
+  EXPECT_TRUE(m.shell.logged("ExpandOrb: anchorRect={Left:1861 Top:502 Right:1896 Bottom:537}, "
+                             "shellRect={Left:1123 Top:308 Right:1916 Bottom:731}, placement=left"));
+
+  m.app->CollapsePanel();
+  s = m.state();
+  EXPECT_EQ(s.ViewMode, "orb");
+  EXPECT_EQ(s.PopupWidth, 793) << "the window keeps its size";
+  EXPECT_EQ(m.window(), kDefaultShell) << "and its position";
+  EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
+  auto calls = m.shell.calls();
+  EXPECT_EQ(countOf(calls, "script:window.CalventaPrepareCollapse && "
+                           "window.CalventaPrepareCollapse(738, 194);"),
+            1u);
+}
+
+TEST(Expansion, OrbAtTheLeftEdgeOpensToTheRight) {
+  Modes m;
+  m.start();
+  m.setWindow(Rect{-718, 308, 75, 731});  // the orb dragged to x = 20
+  m.app->ExpandOrb();
+  auto s = m.state();
+  EXPECT_EQ(s.ViewMode, "panel");
+  EXPECT_EQ(s.PanelPlacement, "right");
+  EXPECT_EQ(s.OrbLeft, 20);
+  EXPECT_EQ(m.window(), (Rect{0, 308, 793, 731}));
+  EXPECT_EQ(m.orbOnScreen(), (Rect{20, 502, 55, 537})) << "the orb stays put";
+
+  m.app->CollapsePanel();
+  EXPECT_EQ(m.lastRegion(), "ellipse 0,174 75x75");
+}
+
+TEST(Expansion, OrbNearTheTopPushesTheShellDown) {
+  Modes m;
+  m.start();
+  m.setWindow(Rect{1123, -184, 1916, 239});  // the orb dragged to y = 10
+  m.app->ExpandOrb();
+  auto s = m.state();
+  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_EQ(s.OrbTop, 0) << "a negative offset is stored as 0";
+  EXPECT_EQ(m.window(), (Rect{1123, 16, 1916, 439}));
+  EXPECT_EQ(m.orbOnScreen().Top, 16) << "the orb is drawn at the top of the shell";
+}
+
+TEST(Expansion, OnlyFromTheOrb) {
+  Modes m;
+  m.start();
+  m.app->ExpandOrb();
+  ASSERT_EQ(m.mode(), "panel");
+  size_t regions = m.regions().size(), calls = m.shell.calls().size();
+  m.app->ExpandOrb();
+  EXPECT_EQ(m.mode(), "panel");
+  EXPECT_EQ(m.regions().size(), regions);
+  EXPECT_EQ(m.shell.calls().size(), calls);
+
+  m.app->CollapsePanel();
+  ASSERT_EQ(m.mode(), "orb");
+  regions = m.regions().size();
+  m.app->CollapsePanel();
+  EXPECT_EQ(m.regions().size(), regions) << "collapse only from the panel";
+
+  Modes settings("settings");
+  settings.start();
+  ASSERT_EQ(settings.mode(), "settings");
+  size_t before = settings.regions().size();
+  settings.app->ExpandOrb();
+  settings.app->CollapsePanel();
+  EXPECT_EQ(settings.mode(), "settings");
+  EXPECT_EQ(settings.regions().size(), before);
+}
+
+TEST(Transitions, RequestsWhileOneRunsAreDropped) {
+  Modes m;
+  m.start();
+  // Inside the expansion's pause, the state is already "panel".
+  m.duringPause = [&] {
+    m.app->CollapsePanel();
+    m.app->showOrbWindow();
+    m.app->ExpandOrb();
+    m.pointAt(0, 0);
+    m.app->pollHoverState();
+  };
+  m.app->ExpandOrb();
+  EXPECT_FALSE(m.duringPause) << "the pause ran the requests";
+  EXPECT_EQ(m.mode(), "panel");
+  EXPECT_EQ(m.regions().back(), "rect 793x423");
+  EXPECT_EQ(countOf(m.regions(), "rect"), 1u) << "nothing but the expansion's own region";
+  EXPECT_EQ(countOf(m.shell.calls(), "script:window.CalventaPrepareCollapse"), 0u);
+
+  // And the other way round; afterwards transitions run again.
+  m.duringPause = [&] { m.app->ExpandOrb(); };
+  m.app->CollapsePanel();
+  EXPECT_EQ(m.mode(), "orb");
+  m.app->ExpandOrb();
+  EXPECT_EQ(m.mode(), "panel");
+}
+
+TEST(Transitions, FailedMoveAndResizeFallsBackToTheWindowShell) {
+  Modes m;
+  m.fake.placement->boundsFail = true;
+  m.start();
+  auto calls = m.shell.calls();
+  auto pos = std::find(calls.begin(), calls.end(), "position 1123,308");
+  auto size = std::find(calls.begin(), calls.end(), "size 793x423");
+  ASSERT_NE(pos, calls.end());
+  ASSERT_NE(size, calls.end());
+  EXPECT_LT(pos, size) << "position first, then size";
+  EXPECT_EQ(m.mode(), "orb");
+  EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
+}
+
+TEST(Transitions, HideKeepsTheModeAndReturnToOrbPresentsIt) {
+  Modes m;
+  m.start();
+  m.app->ExpandOrb();
+  m.app->HideWindow();
+  EXPECT_FALSE(m.shell.mapped());
+  EXPECT_EQ(m.mode(), "panel");
+  m.app->ReturnToOrb();
+  EXPECT_TRUE(m.shell.mapped());
+  EXPECT_EQ(m.mode(), "orb");
+  EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
+}
+
+}  // namespace
+}  // namespace calventa::testing
