@@ -278,34 +278,22 @@ class X11WindowPlacement final : public WindowPlacement {
   static Result<Rect> workAreaOnMain(const Rect& r) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return Error("gdk_display_get_default failed: no display");
-    GdkMonitor* chosen = nullptr;
-    if (r.isZero()) {
-      chosen = gdk_display_get_primary_monitor(display);
-      if (!chosen) chosen = gdk_display_get_monitor(display, 0);
-    } else {
-      int64_t bestOverlap = 0;
-      double bestGap = std::numeric_limits<double>::infinity();
-      GdkMonitor* nearest = nullptr;
-      for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-        GdkMonitor* m = gdk_display_get_monitor(display, i);
-        if (!m) continue;
-        GdkRectangle g;
-        gdk_monitor_get_geometry(m, &g);
-        Rect geometry = scaled(g, std::max(1, gdk_monitor_get_scale_factor(m)));
-        int64_t overlap = overlapArea(r, geometry);
-        if (overlap > bestOverlap) {
-          bestOverlap = overlap;
-          chosen = m;
-        }
-        double gap = gapSquared(r, geometry);
-        if (gap < bestGap) {
-          bestGap = gap;
-          nearest = m;
-        }
-      }
-      if (!chosen) chosen = nearest;
+    std::vector<GdkMonitor*> monitors;
+    std::vector<Rect> geometries;
+    int primary = -1;
+    GdkMonitor* primaryMonitor = gdk_display_get_primary_monitor(display);
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkMonitor* m = gdk_display_get_monitor(display, i);
+      if (!m) continue;
+      if (m == primaryMonitor) primary = static_cast<int>(monitors.size());
+      GdkRectangle g;
+      gdk_monitor_get_geometry(m, &g);
+      monitors.push_back(m);
+      geometries.push_back(scaled(g, std::max(1, gdk_monitor_get_scale_factor(m))));
     }
-    if (!chosen) return Error("gdk_display_get_monitor failed: no monitor");
+    int index = ChooseMonitor(r, geometries, primary);
+    if (index < 0) return Error("gdk_display_get_monitor failed: no monitor");
+    GdkMonitor* chosen = monitors[static_cast<size_t>(index)];
     GdkRectangle area;
     gdk_monitor_get_workarea(chosen, &area);
     return scaled(area, std::max(1, gdk_monitor_get_scale_factor(chosen)));
@@ -377,6 +365,27 @@ std::vector<Rect> EllipseScanlines(int64_t left, int64_t top, int64_t width, int
     spans.push_back(Rect{left + x0, top + y, left + x1, top + y + 1});
   }
   return spans;
+}
+
+int ChooseMonitor(const Rect& r, const std::vector<Rect>& geometries, int primary) {
+  if (geometries.empty()) return -1;
+  if (r.isZero()) return primary >= 0 && primary < static_cast<int>(geometries.size()) ? primary : 0;
+  int best = -1, nearest = -1;
+  int64_t bestOverlap = 0;
+  double bestGap = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < geometries.size(); ++i) {
+    int64_t overlap = overlapArea(r, geometries[i]);
+    if (overlap > bestOverlap) {
+      bestOverlap = overlap;
+      best = static_cast<int>(i);
+    }
+    double gap = gapSquared(r, geometries[i]);
+    if (gap < bestGap) {
+      bestGap = gap;
+      nearest = static_cast<int>(i);
+    }
+  }
+  return best >= 0 ? best : nearest;
 }
 
 std::shared_ptr<WindowPlacement> NewX11WindowPlacement() {

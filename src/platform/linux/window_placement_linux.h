@@ -16,4 +16,9 @@ std::shared_ptr<WindowPlacement> NewX11WindowPlacement();
 // line, each one pixel high: what the orb's shape is made of.
 std::vector<Rect> EllipseScanlines(int64_t left, int64_t top, int64_t width, int64_t height);
 
+// Which monitor a rectangle belongs to: the all-zero rectangle the primary
+// one, else the one it overlaps most, else the nearest. Geometries in screen
+// pixels; -1 when there is none.
+int ChooseMonitor(const Rect& r, const std::vector<Rect>& geometries, int primary);
+
 }  // namespace calventa::platform

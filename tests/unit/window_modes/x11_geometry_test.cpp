@@ -1,4 +1,5 @@
-// The orb's X shape: one span per scan line of the inscribed ellipse.
+// The pure parts of the X11 placement: the orb's shape as scan lines, and
+// which monitor a rectangle belongs to.
 #include <gtest/gtest.h>
 
 #include "platform/linux/window_placement_linux.h"
@@ -42,6 +43,35 @@ TEST(EllipseScanlines, WideFlatEllipseAndEmptySizes) {
   EXPECT_GE(spans[0].Left, -20 + 50) << "the top row is much narrower";
   EXPECT_TRUE(EllipseScanlines(0, 0, 0, 10).empty());
   EXPECT_TRUE(EllipseScanlines(0, 0, 10, -1).empty());
+}
+
+TEST(ChooseMonitor, PrimaryLargestOverlapOrNearest) {
+  // Primary on the right at (1920, 0); a second monitor at the origin, and a
+  // third below the second.
+  const std::vector<Rect> monitors = {
+      {0, 0, 1920, 1080}, {1920, 0, 4480, 1440}, {0, 1080, 1920, 2160}};
+  const int primary = 1;
+  struct Case {
+    const char* name;
+    Rect r;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"all-zero: the primary", {0, 0, 0, 0}, 1},
+      {"inside the first", {100, 100, 135, 135}, 0},
+      {"mostly on the second", {1900, 500, 2000, 600}, 1},
+      {"mostly on the first", {1880, 500, 1940, 600}, 0},
+      {"straddling three, most on the third", {1800, 1000, 1900, 1400}, 2},
+      {"off every screen, nearest the second", {5000, 100, 5035, 135}, 1},
+      {"above the first", {300, -500, 335, -465}, 0},
+      {"an empty rectangle inside the third", {10, 1500, 10, 1500}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseMonitor(c.r, monitors, primary), c.want);
+  }
+  EXPECT_EQ(ChooseMonitor(Rect{}, monitors, -1), 0) << "no primary known: the first";
+  EXPECT_EQ(ChooseMonitor(Rect{0, 0, 10, 10}, {}, -1), -1);
 }
 
 }  // namespace
