@@ -174,6 +174,9 @@ void App::shutdown(platform::WindowShell&) {
                                             : Status(Error("no desktop icons controller"));
     if (!st) logError(strprintf("failed to restore desktop icons: %s", st.message().c_str()));
   }
+  // The window shell ends after this hook; nothing may reach it any more.
+  std::unique_lock channel(ctxMu_);
+  ctx_.store(nullptr);
 }
 
 void App::QuitApp() {
@@ -519,6 +522,7 @@ Status App::DeleteDesktopItem(const std::string& path) {
 // ---- the instance channel ----
 
 std::string App::instanceMessage(const std::string& message) {
+  std::shared_lock channel(ctxMu_);
   auto* ctx = ctx_.load();
   if (!ctx) return "error: not ready";
   if (message == "activate") {

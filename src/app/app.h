@@ -197,6 +197,9 @@ class App final : public platform::ShellClient {
 
   // Set once.
   std::atomic<platform::WindowShell*> ctx_{nullptr};
+  // Held by instance-channel handlers; shut-down takes it to forget ctx_, so
+  // no handler can reach the window after the shell is gone.
+  std::shared_mutex ctxMu_;
   const AppOptions options_;
   AppDeps deps_;
   const int64_t baseOrbWidth_, baseOrbHeight_, basePanelWidth_, basePanelHeight_;

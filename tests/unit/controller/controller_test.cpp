@@ -384,6 +384,11 @@ TEST(InstanceMessages, ActivateCloseAndUnknown) {
   EXPECT_TRUE(contains(h.shell.calls(), "close"));
   EXPECT_EQ(h.app->instanceMessage("explode"), "error: unknown message \"explode\"");
   h.app->shutdown(h.shell);
+  h.app->HideWindow();
+  size_t calls = h.shell.calls().size();
+  EXPECT_EQ(h.app->instanceMessage("activate"), "error: not ready")
+      << "after shut-down the window shell is gone";
+  EXPECT_EQ(h.shell.calls().size(), calls);
 }
 
 }  // namespace
