@@ -400,7 +400,23 @@ class LinuxWindowShell final : public WindowShell {
   Rect bounds_;
 };
 
+// Without a GPU render node GL is emulated on the CPU, where painting layers
+// through it is slower than the CPU painter: the first frame of a new view
+// (the panel) then comes late. Before the web process starts, and only when
+// the user has not chosen.
+void preferCpuPaintingWithoutGpu() {
+  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  bool renderNode = false;
+  if (dri) {
+    while (const char* name = g_dir_read_name(dri))
+      if (g_str_has_prefix(name, "renderD")) renderNode = true;
+    g_dir_close(dri);
+  }
+  if (!renderNode) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 Status LinuxWindowShell::run() {
+  preferCpuPaintingWithoutGpu();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
@@ -450,9 +466,10 @@ Status LinuxWindowShell::run() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // A small always-on page: software painting draws everywhere (GL-less X
-  // servers paint accelerated layers black) and keeps the GPU process away.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Composited frames replace the whole view each time. The non-composited
+  // path blends every update over the previous pixels, so translucent parts
+  // that repaint (orb animations, hover, shadows) pile up into solid colour.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   webkit_web_view_set_zoom_level(view_, options_.zoom);
   GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,
                      options_.background.b / 255.0, options_.background.a / 255.0};
