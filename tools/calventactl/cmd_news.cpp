@@ -13,27 +13,11 @@ int runNews(const std::vector<std::string>& args) {
   sidebar::ServiceConfig config;
   std::vector<std::string> categories;
   const auto& known = sidebar::KnownNewsCategories();
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string* target = nullptr;
-    std::string name = a, value;
-    bool inlineValue = false;
-    if (auto eq = a.find('='); startsWith(a, "--") && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      inlineValue = true;
-    }
-    if (name == "--bbc-base") target = &config.bbcBase;
-    else if (name == "--techcrunch-base") target = &config.techcrunchBase;
-    if (target) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) return calventactl::fail(name + " needs a value");
-        value = args[++i];
-      }
-      *target = value;
-      continue;
-    }
-    if (startsWith(a, "--")) return calventactl::fail("unknown option " + a);
+  std::vector<std::string> words;
+  std::string error = calventactl::parseArgs(
+      args, {{"--bbc-base", &config.bbcBase}, {"--techcrunch-base", &config.techcrunchBase}}, words);
+  if (!error.empty()) return calventactl::fail(error);
+  for (const std::string& a : words) {
     std::string key = toLowerAscii(trimSpace(a));
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       std::string list;

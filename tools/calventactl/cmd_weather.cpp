@@ -12,32 +12,15 @@ int runWeather(const std::vector<std::string>& args) {
   using namespace calventa;
   sidebar::ServiceConfig config;
   config.locale = locale::Detect();
+  std::vector<std::string> words;
+  std::string error = calventactl::parseArgs(args,
+                                             {{"--geocoding-base", &config.geocodingBase},
+                                              {"--forecast-base", &config.forecastBase},
+                                              {"--locale", &config.locale}},
+                                             words);
+  if (!error.empty()) return calventactl::fail(error);
   std::string query;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string* target = nullptr;
-    std::string name = a, value;
-    bool inlineValue = false;
-    if (auto eq = a.find('='); startsWith(a, "--") && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      inlineValue = true;
-    }
-    if (name == "--geocoding-base") target = &config.geocodingBase;
-    else if (name == "--forecast-base") target = &config.forecastBase;
-    else if (name == "--locale") target = &config.locale;
-    if (target) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) return calventactl::fail(name + " needs a value");
-        value = args[++i];
-      }
-      *target = value;
-      continue;
-    }
-    if (startsWith(a, "--")) return calventactl::fail("unknown option " + a);
-    if (!query.empty()) query += ' ';
-    query += a;
-  }
+  for (const auto& w : words) query += (query.empty() ? "" : " ") + w;
   config.locale = trimSpace(config.locale);
 
   sidebar::WeatherLocation place;

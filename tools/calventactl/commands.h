@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace calventactl {
@@ -28,6 +29,13 @@ const std::vector<Command>& commands();
 void printLine(const std::string& text);
 // Prints "calventactl: message" to stderr and returns 1.
 int fail(const std::string& message);
+
+// Reads "--name VALUE" and "--name=VALUE" for the options given into their
+// targets and the other arguments into positional. Gives an error text
+// ("unknown option --x", "--x needs a value"), or an empty one.
+std::string parseArgs(const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string*>>& options,
+                      std::vector<std::string>& positional);
 
 // Sends message ("expand", "collapse", "quit", "settings") to the running
 // shell process; 0 when it answered "ok".

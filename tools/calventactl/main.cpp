@@ -28,6 +28,35 @@ int fail(const std::string& message) {
   return 1;
 }
 
+std::string parseArgs(const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string*>>& options,
+                      std::vector<std::string>& positional) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      positional.push_back(a);
+      continue;
+    }
+    std::string name = a, value;
+    bool inlineValue = false;
+    if (auto eq = a.find('='); eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    std::string* target = nullptr;
+    for (const auto& [option, where] : options)
+      if (option == name) target = where;
+    if (!target) return "unknown option " + a;
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) return name + " needs a value";
+      value = args[++i];
+    }
+    *target = value;
+  }
+  return "";
+}
+
 }  // namespace calventactl
 
 static void usage(std::FILE* out) {

@@ -11,20 +11,12 @@
 #include "common/strings.h"
 #include "platform/linux/desktop_entry_linux.h"
 #include "platform/linux/icon_image.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/inventory_linux.h"
 
 namespace calventa::platform {
 
 namespace {
-
-template <class T>
-struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Rendered icons kept by source file; a theme has a few hundred at most.
 constexpr size_t kMaxRendered = 1024;
