@@ -17,8 +17,9 @@
 namespace calventa::fakes {
 
 // Time moves only when told to; sleeping advances it.
-class FakeClock final : public Clock {
+class FakeClock : public Clock {
  public:
+  explicit FakeClock(duration start = std::chrono::hours(1)) : now_(time_point{} + start) {}
   time_point now() const override {
     std::lock_guard lock(mu_);
     return now_;
@@ -41,7 +42,7 @@ class FakeClock final : public Clock {
 
  private:
   mutable std::mutex mu_;
-  time_point now_ = time_point{} + std::chrono::hours(1);
+  time_point now_;
   std::chrono::system_clock::time_point wall_ =
       std::chrono::system_clock::from_time_t(1767225600);  // 2026-01-01
 };

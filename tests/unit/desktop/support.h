@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fakes.h"
 #include "platform/platform.h"
 
 namespace calventa::desktop::testing {
@@ -90,27 +91,11 @@ class EnvGuard {
   bool had_ = false;
 };
 
-// Time moves only when told to, or when the watcher waits.
-class FakeClock final : public Clock {
+// The shared fake clock, starting at 09:05:07 so labels are predictable.
+class FakeClock final : public fakes::FakeClock {
  public:
-  time_point now() const override {
-    std::lock_guard lock(mu_);
-    return now_;
-  }
-  std::chrono::system_clock::time_point wallNow() const override {
-    std::lock_guard lock(mu_);
-    return std::chrono::system_clock::from_time_t(1767225600) + (now_ - time_point{});
-  }
-  void sleepFor(duration d) override { advance(d); }
-  void advance(duration d) {
-    std::lock_guard lock(mu_);
-    now_ += d;
-  }
-
- private:
-  mutable std::mutex mu_;
-  time_point now_ = time_point{} + std::chrono::hours(9) + std::chrono::minutes(5) +
-                    std::chrono::seconds(7);
+  FakeClock()
+      : fakes::FakeClock(std::chrono::hours(9) + std::chrono::minutes(5) + std::chrono::seconds(7)) {}
 };
 
 // Delivers events at scripted times of a fake clock; waiting advances it.
