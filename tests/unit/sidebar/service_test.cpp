@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -103,6 +104,10 @@ class SidebarService : public ::testing::Test {
                           "/category/artificial-intelligence/feed/"})
       server.serve(p, 404, "gone");
   }
+  // Gates live as long as the fixture: a handler may still be leaving
+  // waitFor() after the test body opened its gate and returned.
+  Gate& newGate() { return gates.emplace_back(); }
+  std::deque<Gate> gates;
   // A forecast that waits for the gate (or for the client to hang up).
   void gateForecast(Gate& gate) {
     server.route("/v1/forecast", [&gate](const Request& r) {
@@ -269,7 +274,7 @@ TEST_F(SidebarService, RefreshNowTwiceMakesOneRefresh) {
   EXPECT_EQ(server.count("/v1/forecast"), 2u);
 
   // A request while a refresh is visibly running is dropped too.
-  Gate gate;
+  Gate& gate = newGate();
   gateForecast(gate);
   service->RefreshNow();
   ASSERT_TRUE(server.waitForCount("/v1/forecast", 3, 10s));
@@ -298,7 +303,7 @@ TEST_F(SidebarService, ResultIsCachedBeforeItIsAnnouncedAndTheRefreshEndsAfter) 
 }
 
 TEST_F(SidebarService, SettingsChangedDuringRefreshRunItOnceMore) {
-  Gate gate;
+  Gate& gate = newGate();
   gateForecast(gate);
   start();
   ASSERT_TRUE(server.waitForCount("/v1/forecast", 1, 10s));
@@ -331,7 +336,7 @@ TEST_F(SidebarService, SettingsChangedDuringRefreshRunItOnceMore) {
   EXPECT_EQ(ojson(cached()), ojson(now));
 
   // Unchanged settings during a refresh cost no extra run.
-  Gate second;
+  Gate& second = newGate();
   gateForecast(second);
   service->RefreshNow();
   ASSERT_TRUE(server.waitForCount("/v1/forecast", 3, 10s));
@@ -360,7 +365,7 @@ TEST_F(SidebarService, UpdateSettingsOutsideARefresh) {
 
 TEST_F(SidebarService, StopAbortsTheTransferAndJoins) {
   config.httpTimeout = 60s;
-  Gate never;
+  Gate& never = newGate();
   gateForecast(never);
   start();
   ASSERT_TRUE(server.waitForCount("/v1/forecast", 1, 10s));
@@ -385,7 +390,7 @@ TEST_F(SidebarService, StopAbortsTheTransferAndJoins) {
 
 TEST_F(SidebarService, DestructionWaitsForTheRefreshTask) {
   config.httpTimeout = 60s;
-  Gate never;
+  Gate& never = newGate();
   gateForecast(never);
   start();
   ASSERT_TRUE(server.waitForCount("/v1/forecast", 1, 10s));
