@@ -16,6 +16,15 @@ function request(page, code) {
 }
 
 const answers = (page) => page.evaluate(() => window.__answers || []);
+
+// Answers settle asynchronously: wait (up to 3 s, for a loaded machine) until
+// they equal what is expected, then compare so a mismatch shows the diff.
+async function expectAnswers(page, expected) {
+  const want = JSON.stringify(expected);
+  await page.waitForFunction((w) => JSON.stringify(window.__answers || []) === w, want,
+    { timeout: 3000 }).catch(() => {});
+  assert.deepEqual(await answers(page), expected);
+}
 const modal = (page) => page.evaluate(() => {
   const m = document.getElementById('panelModal');
   const confirm = document.getElementById('panelModalConfirm');
@@ -98,7 +107,7 @@ describe('dialogs', () => {
       await p.page.keyboard.type('  spaced out  ');
       await p.page.keyboard.press('Enter');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['alert', '<none>'], ['danger', false], ['labels', true], ['prompt', '  spaced out  ']]);
+      await expectAnswers(p.page, [['alert', '<none>'], ['danger', false], ['labels', true], ['prompt', '  spaced out  ']]);
       assert.equal((await modal(p.page)).visible, false);
     } finally {
       await p.close();
@@ -151,10 +160,10 @@ describe('dialogs', () => {
       assert.equal(timing.hiddenAtOnce, true);
       assert.equal(timing.title, 'Second');
       assert.ok(timing.after >= 55, 'shown after ' + timing.after + ' ms');
-      assert.deepEqual(await answers(p.page), [['first', '<none>']]);
+      await expectAnswers(p.page, [['first', '<none>']]);
       await p.page.click('#panelModalConfirm');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['first', '<none>'], ['second', '<none>']]);
+      await expectAnswers(p.page, [['first', '<none>'], ['second', '<none>']]);
     } finally {
       await p.close();
     }
@@ -174,7 +183,7 @@ describe('dialogs', () => {
       await waitVisible(p.page, 'C');
       await p.page.click('#panelModalConfirm');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['a', '<none>'], ['b', '<none>'], ['c', true]]);
+      await expectAnswers(p.page, [['a', '<none>'], ['b', '<none>'], ['c', true]]);
     } finally {
       await p.close();
     }
@@ -198,7 +207,7 @@ describe('dialogs', () => {
       assert.equal((await modal(p.page)).body, 'got new');
       await p.page.keyboard.press('Escape');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['prompt', 'new'], ['queued', false], ['alert', '<none>']]);
+      await expectAnswers(p.page, [['prompt', 'new'], ['queued', false], ['alert', '<none>']]);
       assert.equal(await p.page.evaluate(() => window.__page.panelModalQueueLength), 0);
     } finally {
       await p.close();
@@ -223,7 +232,7 @@ describe('dialogs', () => {
       await p.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'panelModalConfirm');
       await p.page.keyboard.press('Enter');
       await sleep(150);
-      assert.deepEqual(await answers(p.page), [['one', false], ['two', true]]);
+      await expectAnswers(p.page, [['one', false], ['two', true]]);
       assert.equal((await modal(p.page)).visible, false);
       await request(p.page, "P.panelConfirm('Third', '').then(record('three'));");
       await waitVisible(p.page, 'Third');
@@ -251,7 +260,7 @@ describe('dialogs', () => {
       assert.equal((await modal(p.page)).visible, true);
       await p.page.keyboard.press('Enter');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['ime', '']]);
+      await expectAnswers(p.page, [['ime', '']]);
     } finally {
       await p.close();
     }
@@ -358,11 +367,12 @@ describe('dialogs', () => {
       await sleep(30);
       assert.deepEqual(await answers(p.page), []);
       await p.emit(baseState({ viewMode: 'panel' }));
-      await sleep(30);
+      await p.page.waitForFunction(() => getComputedStyle(document.getElementById('panelModal')).display === 'grid',
+        null, { timeout: 3000 }).catch(() => {});
       assert.equal(await p.page.evaluate(() => getComputedStyle(document.getElementById('panelModal')).display), 'grid');
       await p.page.click('#panelModalConfirm');
       await sleep(30);
-      assert.deepEqual(await answers(p.page), [['w', true]]);
+      await expectAnswers(p.page, [['w', true]]);
     } finally {
       await p.close();
     }

@@ -1141,7 +1141,13 @@
   }
 
   function handlePanelModalKeydown(event) {
-    if (!isPanelModalVisible()) return;
+    if (!isPanelModalVisible()) {
+      // A dialog waiting in orb mode may still hold the focus: its hidden
+      // buttons must not take an Enter or a Space.
+      if (panelModalState && panelModal.contains(document.activeElement)
+        && (event.key === 'Enter' || event.key === ' ')) event.preventDefault();
+      return;
+    }
     const dialog = panelModal;
     if (event.key === 'Escape') {
       event.preventDefault();
