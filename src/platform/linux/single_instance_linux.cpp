@@ -58,6 +58,14 @@ Result<std::string> socketPath(const std::string& windowClass) {
   return path;
 }
 
+// socketPath() has checked that the path fits.
+sockaddr_un unixAddress(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
 bool peerIsSameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -104,9 +112,7 @@ class LinuxInstanceGuard final : public SingleInstanceGuard {
     if (!path) return path.error();
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path->c_str(), sizeof addr.sun_path - 1);
+    sockaddr_un addr = unixAddress(*path);
     // We hold the profile's lock, so a socket left here belongs to a dead holder.
     ::unlink(path->c_str());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
@@ -199,9 +205,7 @@ Result<std::string> SendInstanceMessage(const std::string& windowClass, const st
   if (!path) return path.error();
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path->c_str(), sizeof addr.sun_path - 1);
+  sockaddr_un addr = unixAddress(*path);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int e = errno;
     ::close(fd);
