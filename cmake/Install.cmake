@@ -72,12 +72,12 @@ set(CPACK_PACKAGE_VENDOR "The Calventa developers")
 set(CPACK_PACKAGE_CONTACT ${CALVENTA_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "desktop files, applications, weather and news in a floating orb")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Calventa is a small orb floating near the edge of the screen. It opens into a panel \
-that sorts the files on the desktop into category tabs, launches applications from \
-folders, and shows a sidebar with the clock, the weather and the news. A settings \
-window, a tray icon and a global hotkey complete it. calventactl is its command-line \
-companion.")
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Calventa is a small orb floating near the edge of the screen. It opens"
+  "into a panel that sorts the files on the desktop into category tabs,"
+  "launches applications from folders, and shows a sidebar with the clock,"
+  "the weather and the news. A settings window, a tray icon and a global"
+  "hotkey complete it. calventactl is its command-line companion.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
