@@ -1,6 +1,24 @@
 // The application controller: the page's only bound object, called by the
 // window shell at four points of the application's life. It wires the parts
 // that do the work and builds the state the page renders from theirs.
+//
+// The parts and what guards them:
+//   ShellLink            the shell pointer (atomic) and page-ready flag; a
+//                        shared mutex only keeps the shell alive for holders.
+//   WindowModes          transitions; flags for a transition and a drag-out.
+//     WindowGeometry     metrics, view, size, orb rectangle and offset: one lock.
+//     WindowFrame        measures and shapes the real window; no state.
+//     HoverTracker       hover cool-down, dwell, last rectangle: its own lock.
+//   HoverMonitor         the ticker and the one hover tick (poll).
+//   SettingsController   the values this process holds (one lock) and this
+//                        process's load-modify-save of the store (another);
+//                        the watcher.
+//   DesktopIconsControl  hidden / restore-at-exit flags: its own lock.
+//   AutoStartControl     the cached flag and its age: its own lock.
+//   ShellEvents          tray and hotkey queues and their consumer threads,
+//                        instance messages; atomics only.
+//   PageApi              the page's methods and their table; no state.
+//   FolderStore          serialises this process's use of the folder file.
 #pragma once
 
 #include <atomic>

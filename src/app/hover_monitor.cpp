@@ -63,11 +63,11 @@ void HoverMonitor::poll() {
   if (!placement_) return;
   auto cursor = placement_->CursorPosition();
   if (!cursor) return;
-  Rect win = modes_.currentWindowRect();
+  Rect win = modes_.frame().currentWindowRect();
   if (win.empty()) return;
   Rect target = win;
   if (mode == ViewMode::Orb) {
-    Rect anchor = modes_.orbAnchorRect();
+    Rect anchor = modes_.frame().orbAnchorRect();
     if (!anchor.empty()) {
       modes_.geometry().setOrbRect(anchor);
       target = anchor;

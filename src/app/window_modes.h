@@ -9,6 +9,7 @@
 
 #include "app/hover_monitor.h"
 #include "app/view_types.h"
+#include "app/window_frame.h"
 #include "app/window_geometry.h"
 #include "common/clock.h"
 #include "common/result.h"
@@ -28,7 +29,8 @@ struct WindowModesDeps {
 };
 
 // Owns the geometry (its own lock), the hover timing (its own lock) and two
-// flags: a transition in progress and a drag leaving the panel.
+// flags: a transition in progress and a drag leaving the panel. The frame
+// measures and shapes the real window.
 class WindowModes {
  public:
   WindowModes(AppMode appMode, const BaseMetrics& base, WindowView initial, ShellLink& link,
@@ -50,30 +52,14 @@ class WindowModes {
   bool draggingOut() const { return draggingOut_.load(); }
   bool animating() const { return animating_.load(); }
 
-  // The window rectangle as the controller sees it (screen pixels).
-  Rect currentWindowRect();
-  // The orb's square on the screen from the window's position.
-  Rect orbAnchorRect();
-  double currentScale();
-
+  WindowFrame& frame() { return frame_; }
   WindowGeometry& geometry() { return geometry_; }
   const WindowGeometry& geometry() const { return geometry_; }
   HoverTracker& hover() { return hover_; }
 
  private:
-  struct ShellLayout {
-    Rect shell;
-    Placement placement = Placement::Left;
-  };
   bool settingsProfile() const { return appMode_ == AppMode::Settings; }
   double refreshAdaptiveMetrics(const Rect& r);
-  double computeAdaptiveScale(const Rect& r);
-  Rect ensureOrbRect(int64_t w, int64_t h, int64_t margin);
-  Rect orbAnchorRect(int64_t w, int64_t h, double s);
-  ShellLayout layoutShell(const Rect& anchor, double s, const char* warning);
-  Status applyWindowRect(const Rect& r);
-  Status applyCurrentWindowRectRegion();
-  Status applyOrbShellRegion();
   void settle(std::chrono::milliseconds hoverPause);
   void pause(std::chrono::milliseconds d) { deps_.clock->sleepFor(d); }
 
@@ -81,6 +67,7 @@ class WindowModes {
   ShellLink& link_;
   WindowModesDeps deps_;
   WindowGeometry geometry_;
+  WindowFrame frame_;
   HoverTracker hover_;
   std::atomic<bool> animating_{false};
   std::atomic<bool> draggingOut_{false};

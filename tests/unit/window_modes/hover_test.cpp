@@ -141,7 +141,7 @@ TEST(HoverMonitor, SettingsViewNeverExpandsOrCollapses) {
   Modes m("shell", true);  // the debug-show flag starts in the settings view
   m.start();
   ASSERT_EQ(m.mode(), "settings");
-  Rect w = m.app->modes().currentWindowRect();
+  Rect w = m.app->modes().frame().currentWindowRect();
   m.pointAt(w.Left + 5, w.Top + 5);
   pollStaying(m, 6, "settings");
   m.pointAt(w.Right + 100, w.Bottom + 100);

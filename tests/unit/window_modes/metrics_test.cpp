@@ -103,7 +103,7 @@ TEST(CurrentWindowRect, RealBoundsComparedWithTheExpectedSizes) {
       m.fake.placement->windowKnown = c.known;
       m.fake.placement->windowRect = c.real;
     }
-    EXPECT_EQ(m.app->modes().currentWindowRect(), c.want) << m.app->modes().currentWindowRect().str();
+    EXPECT_EQ(m.app->modes().frame().currentWindowRect(), c.want) << m.app->modes().frame().currentWindowRect().str();
   }
 }
 
@@ -114,19 +114,19 @@ TEST(CurrentWindowRect, ToleranceGrowsWithTheScaledSize) {
   m.start();
   // Expected 1190 x 635 screen pixels; 1190 / 40 = 29 pixels of slack.
   m.setWindow(Rect{0, 0, 1215, 640});
-  EXPECT_EQ(m.app->modes().currentWindowRect(), (Rect{0, 0, 1190, 635}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{0, 0, 1190, 635}));
   m.setWindow(Rect{0, 0, 1225, 640});
-  EXPECT_EQ(m.app->modes().currentWindowRect(), (Rect{0, 0, 1225, 640}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{0, 0, 1225, 640}));
 }
 
 TEST(CurrentWindowRect, BeforeAnyPresentationAsksTheWindowShell) {
   Modes m;
   m.app->startup(m.shell);
   m.fake.placement->windowKnown = false;
-  EXPECT_TRUE(m.app->modes().currentWindowRect().empty()) << "nothing known yet";
+  EXPECT_TRUE(m.app->modes().frame().currentWindowRect().empty()) << "nothing known yet";
   m.shell.setPosition(10, 20);
   m.shell.setSize(30, 40);
-  EXPECT_EQ(m.app->modes().currentWindowRect(), (Rect{10, 20, 40, 60}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{10, 20, 40, 60}));
 }
 
 }  // namespace
