@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "common/strings.h"
+#include "common/thread_reaper.h"
 #include "desktop/fs_info.h"
 #include "desktop/paths.h"
 #include "desktop/rules.h"
@@ -196,10 +197,11 @@ Status Service::Stop() {
   if (loop_.joinable()) {
     loop_.request_stop();
     if (loop_.get_id() != std::this_thread::get_id()) loop_.join();
+    else joinLater(std::move(loop_));  // stopped from its own callback
   }
   for (auto& w : workers) {
     if (w.thread.get_id() == std::this_thread::get_id()) {
-      w.thread.detach();
+      joinLater(std::move(w.thread));
     } else if (w.thread.joinable()) {
       w.thread.join();
     }
