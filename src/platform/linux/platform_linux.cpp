@@ -1,6 +1,7 @@
 // The Linux backend of each platform concern.
 #include "platform/platform.h"
 #include "platform/unsupported.h"
+#include "platform/linux/hotkey_x11.h"
 #include "platform/linux/inventory_linux.h"
 #include "platform/linux/window_placement_linux.h"
 
@@ -11,7 +12,7 @@ Platform MakeDefaultPlatform() {
   p.clock = Clock::system();
   p.placement = NewX11WindowPlacement();
   p.desktopIcons = std::make_shared<UnsupportedDesktopIcons>();
-  p.hotkey = std::make_shared<UnsupportedHotkey>();
+  p.hotkey = NewX11GlobalHotkey();
   p.tray = std::make_shared<UnsupportedTray>();
   p.fileIcons = NewLinuxFileIcons();
   p.shortcuts = NewLinuxShortcutReader();
