@@ -1,8 +1,10 @@
 // The Linux backend of each platform concern.
 #include "platform/platform.h"
 #include "platform/unsupported.h"
+#include "platform/linux/desktop_icons_linux.h"
 #include "platform/linux/hotkey_x11.h"
 #include "platform/linux/inventory_linux.h"
+#include "platform/linux/owner_marker_linux.h"
 #include "platform/linux/window_placement_linux.h"
 
 namespace calventa::platform {
@@ -11,7 +13,8 @@ Platform MakeDefaultPlatform() {
   Platform p;
   p.clock = Clock::system();
   p.placement = NewX11WindowPlacement();
-  p.desktopIcons = std::make_shared<UnsupportedDesktopIcons>();
+  p.desktopIcons = NewLinuxDesktopIcons();
+  p.desktopIconsMarker = NewStateFileMarker("desktop-icons.json");
   p.hotkey = NewX11GlobalHotkey();
   p.tray = std::make_shared<UnsupportedTray>();
   p.fileIcons = NewLinuxFileIcons();
