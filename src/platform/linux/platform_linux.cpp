@@ -5,6 +5,7 @@
 #include "platform/linux/hotkey_x11.h"
 #include "platform/linux/inventory_linux.h"
 #include "platform/linux/owner_marker_linux.h"
+#include "platform/linux/tray_linux.h"
 #include "platform/linux/window_placement_linux.h"
 
 namespace calventa::platform {
@@ -16,7 +17,7 @@ Platform MakeDefaultPlatform() {
   p.desktopIcons = NewLinuxDesktopIcons();
   p.desktopIconsMarker = NewStateFileMarker("desktop-icons.json");
   p.hotkey = NewX11GlobalHotkey();
-  p.tray = std::make_shared<UnsupportedTray>();
+  p.tray = NewLinuxTray();
   p.fileIcons = NewLinuxFileIcons();
   p.shortcuts = NewLinuxShortcutReader();
   p.fileOps = NewLinuxFileOperations();
