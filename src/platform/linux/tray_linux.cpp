@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kIconResource = "/app/calventa/page/assets/calventa-app-icon.png";
 constexpr const char* kIconName = "calventa-tray-icon";
-constexpr const char* kFallbackIcon = "application-x-executable";
+// The installed application icon, else the theme's generic one.
+constexpr const char* kThemedIcons[] = {"app.calventa.Calventa", "application-x-executable"};
 
 std::string cacheFolder() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -146,7 +147,9 @@ class AppIndicatorTray final : public TrayIcon {
   // Main thread.
   void create(const std::string& tooltip, const std::optional<std::string>& iconPath) {
     std::string dir = iconPath ? iconPath->substr(0, iconPath->rfind('/')) : std::string();
-    indicator_ = app_indicator_new_with_path("calventa", iconPath ? kIconName : kFallbackIcon,
+    const char* themed = kThemedIcons[1];
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kThemedIcons[0])) themed = kThemedIcons[0];
+    indicator_ = app_indicator_new_with_path("calventa", iconPath ? kIconName : themed,
                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                              iconPath ? dir.c_str() : nullptr);
     app_indicator_set_title(indicator_, tooltip.c_str());
