@@ -6,9 +6,11 @@
 
 #include "app/desktop_icons_guard.h"
 #include "fakes/fakes.h"
+#include "unit/desktop_icons/memory_marker.h"
 
 using namespace calventa;
 using namespace calventa::app;
+using calventa::testing::MemoryMarker;
 
 namespace {
 
@@ -39,27 +41,6 @@ class StyleIcons final : public platform::DesktopIcons {
     style = std::stoi(s);
     return Status::Ok();
   }
-};
-
-class MemoryMarker final : public platform::OwnerMarker {
- public:
-  std::optional<std::string> text;
-  bool saveFails = false;
-  platform::ProcessOwner self{100, "boot/1"};
-  std::set<std::pair<int64_t, std::string>> alive;
-  Result<std::optional<std::string>> Load() override { return text; }
-  Status Save(const std::string& t) override {
-    if (saveFails) return Error("disk full");
-    text = t;
-    return Status::Ok();
-  }
-  Status Remove() override {
-    text.reset();
-    return Status::Ok();
-  }
-  platform::ProcessOwner Self() override { return self; }
-  bool Alive(const platform::ProcessOwner& o) override { return alive.count({o.pid, o.instance}) > 0; }
-  nlohmann::json json() const { return nlohmann::json::parse(*text); }
 };
 
 struct Fixture {
