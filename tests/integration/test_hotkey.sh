@@ -100,5 +100,12 @@ sleep 0.5
 [ "$(presses)" -eq "$before" ] || fail "the old combination still reaches the shell"
 pass "the old combination no longer reaches the shell"
 
+# The keyboard mapping changes: K moves to another keycode, the grab follows.
+old_k=$(xmodmap -pke | awk '$4 == "k" && !f {print $2; f = 1}')
+xmodmap -e "keycode $old_k = NoSymbol" -e "keycode 250 = k K"
+wait_until 5 sh -c "xmodmap -pke | grep -q '^keycode 250 = k K'" || fail "could not move K"
+sleep 0.5
+expect_panel_from "ctrl+alt+k on its new keycode" ctrl+alt+k
+
 "$CALVENTACTL" quit || fail "calventactl quit failed"
 wait_until 15 process_gone "$shell_pid" || fail "the shell did not end on quit"
