@@ -13,7 +13,8 @@
 //   SettingsController   the values this process holds (one lock) and this
 //                        process's load-modify-save of the store (another);
 //                        the watcher.
-//   DesktopIconsControl  hidden / restore-at-exit flags: its own lock.
+//   DesktopIconsControl  the last known visibility: its own lock; the guard
+//                        inside it serialises each read-and-set with another.
 //   AutoStartControl     the cached flag and its age: its own lock.
 //   ShellEvents          tray and hotkey queues and their consumer threads,
 //                        instance messages; atomics only.

@@ -6,60 +6,46 @@
 namespace calventa::app {
 
 void DesktopIconsControl::captureBaseline() {
-  if (!icons_) return;
-  auto visible = icons_->Visible();
+  // Icons an ended process hid (and could not put back) come back first.
+  if (Status st = guard_.RecoverAbandoned(); !st) link_.error(st.message());
+  auto visible = guard_.Visible();
   if (!visible) {
     link_.warn(strprintf("desktop icon baseline unavailable: %s", visible.message().c_str()));
     return;
   }
   std::lock_guard lock(mu_);
   hidden_ = !*visible;
-  restoreAtExit_ = false;
 }
 
 void DesktopIconsControl::ensureHidden() {
-  if (!icons_) return;
-  auto visible = icons_->Visible();
-  if (!visible) {
-    link_.warn(strprintf("desktop icon snapshot unavailable: %s", visible.message().c_str()));
-    return;
-  }
-  bool hid = false;
-  if (*visible) {
-    Status st = icons_->SetVisible(false);
-    if (!st) {
-      link_.error(strprintf("failed to hide desktop icons: %s", st.message().c_str()));
-      return;
-    }
-    hid = true;
-  }
+  auto out = guard_.HideForSession();
+  if (!out.warning.empty()) link_.warn(out.warning);
+  if (!out.error.empty()) link_.error(out.error);
+  if (!out.warning.empty() || !out.error.empty()) return;
   std::lock_guard lock(mu_);
   hidden_ = true;
-  restoreAtExit_ = hid;
 }
 
 Status DesktopIconsControl::toggle() {
-  if (!icons_) return Error("desktop icons: no controller");
-  auto visible = icons_->Visible();
+  auto visible = guard_.Toggle();
   if (!visible) return visible.error();
-  bool next = !*visible;
-  Status st = icons_->SetVisible(next);
-  if (!st) return st;
   std::lock_guard lock(mu_);
-  hidden_ = !next;
+  hidden_ = !*visible;
   return Status::Ok();
 }
 
 void DesktopIconsControl::restore() {
-  {
-    std::lock_guard lock(mu_);
-    if (!restoreAtExit_) return;
-  }
-  Status st = icons_ ? icons_->SetVisible(true) : Status(Error("no desktop icons controller"));
+  if (!guard_.ShouldRestore()) return;
+  Status st = guard_.RestoreAtExit();
   if (!st) link_.error(strprintf("failed to restore desktop icons: %s", st.message().c_str()));
 }
 
-bool DesktopIconsControl::hidden() const {
+bool DesktopIconsControl::hidden() {
+  if (auto visible = guard_.Visible()) {
+    std::lock_guard lock(mu_);
+    hidden_ = !*visible;
+    return hidden_;
+  }
   std::lock_guard lock(mu_);
   return hidden_;
 }
