@@ -548,3 +548,74 @@ describe('menus and the header', () => {
     }
   });
 });
+
+describe('more launcher commands', () => {
+  it('a dragged folder only reorders, left half before, right half after', async () => {
+    const folder = folderRecord('f1', 'Tools', ['Alpha']);
+    const p = await open({
+      state: panelState(APPS.slice(0, 3)),
+      methods: { LoadAppFolders: { result: [folder] }, GetAppFoldersModifiedUnixMilli: { result: 5 } }
+    });
+    try {
+      const [types] = await drag(p.page, [{ op: 'start', sel: tileSel('folder:f1') }]);
+      assert.deepEqual(types.sort(), ['application/x-calventa-launcher-folder', 'text/plain']);
+      const cls = () => p.page.evaluate((s) => document.querySelector(s).className, appSel('Gamma'));
+      const [accepted] = await drag(p.page, [{ op: 'over', sel: appSel('Gamma'), fx: 0.45 }]);
+      assert.equal(accepted, true);
+      assert.match(await cls(), /reorder-before/, 'the middle does not merge a folder');
+      await drag(p.page, [{ op: 'over', sel: appSel('Gamma'), fx: 0.55 }]);
+      assert.match(await cls(), /reorder-after/);
+      await drag(p.page, [{ op: 'drop', sel: appSel('Gamma'), fx: 0.55 }, { op: 'end', sel: null }]);
+      assert.deepEqual(await keys(p.page), ['app:' + P('Beta'), 'app:' + P('Gamma'), 'folder:f1']);
+      assert.equal((await folders(p.page)).length, 1, 'folders never merge');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('creates a folder from "+", refusing a name that differs only in case and spaces', async () => {
+    const folder = folderRecord('f1', 'Tools', ['Alpha']);
+    const p = await open({ methods: { LoadAppFolders: { result: [folder] }, GetAppFoldersModifiedUnixMilli: { result: 5 } } });
+    try {
+      await p.page.click('#createAppFolderButton');
+      await p.page.waitForSelector('#panelModal:not([hidden])');
+      await p.page.fill('#panelModalInput', '  tOOLS ');
+      await p.page.click('#panelModalConfirm');
+      await p.page.waitForFunction(() => document.getElementById('panelModalTitle').textContent === 'Name already in use');
+      await p.page.click('#panelModalConfirm');
+      await p.page.click('#createAppFolderButton');
+      await p.page.waitForFunction(() => !document.getElementById('panelModal').hidden && document.getElementById('panelModalInput').value === 'My apps');
+      await p.page.fill('#panelModalInput', 'Games 🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮🎮');
+      await p.page.click('#panelModalConfirm');
+      await p.page.waitForSelector('.app-folder-dialog__empty');
+      const names = (await folders(p.page)).map((f) => f.name);
+      assert.equal(names.length, 2);
+      assert.equal(Array.from(names[1]).length, 24, 'cut to 24 code points');
+      assert.ok(!/[\ud800-\udbff]$/.test(names[1]));
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('deleting an app keeps its folder place when the delete fails, and drops it after success', async () => {
+    const folder = folderRecord('f1', 'Tools', ['Alpha', 'Beta']);
+    for (const [result, expectPaths] of [[{ error: 'no trash on this mount' }, [P('Alpha'), P('Beta')]], [{ result: null }, [P('Beta')]]]) {
+      const p = await openWithFolder({ methods: { DeleteDesktopItem: result } });
+      try {
+        await p.page.click(dialogTile('Alpha'), { button: 'right' });
+        await p.page.click('.app-folder-context-menu__item--danger');
+        await p.page.waitForSelector('#panelModal:not([hidden])');
+        await p.page.click('#panelModalConfirm');
+        await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'DeleteDesktopItem'));
+        await sleep(150);
+        assert.deepEqual((await folders(p.page))[0].paths, expectPaths);
+        if (result.error) {
+          await p.page.waitForFunction(() => document.getElementById('panelModalBody').textContent === 'no trash on this mount');
+        }
+      } finally {
+        await p.close();
+      }
+    }
+    void folder;
+  });
+});
