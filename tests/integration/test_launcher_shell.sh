@@ -70,17 +70,24 @@ click_design() {
   xdotool mousemove $pos click 1
 }
 
-folder_names() { "$CALVENTACTL" folders | jq -r '.[].name' | sort | tr '\n' ',' ; }
+# folders_check JS: runs JS on the stored folders (as f); prints its result.
+folders_check() {
+  "$CALVENTACTL" folders | node -e "let s='';process.stdin.on('data',(d)=>{s+=d}).on('end',()=>{const f=JSON.parse(s);console.log($1)})"
+}
+folder_names() { folders_check "f.map((x) => x.name).sort().join(',') + ','"; }
 
 start_shell 1
 expand_panel
 shot launcher-before
-click_design 708 52            # the organize button
-# The summary's confirm button takes the focus once the dialog is drawn.
+# The organize button, then its summary's confirm button (focused once the
+# dialog is drawn). A loaded machine may take a while: try again, closing
+# whatever dialog a late click left open.
 for _ in 1 2 3; do
+  click_design 708 52
   sleep 3
   xdotool key Return
   wait_until 10 test -s "$cfg/app_folders.json" && break
+  xdotool key Escape
 done
 test -s "$cfg/app_folders.json" || fail "organize saved no folders"
 sleep 3
@@ -88,9 +95,9 @@ xdotool key Return             # the done alert
 want="Browsers,Design & Create,Music,Office,System,"
 got=$(folder_names)
 [ "$got" = "$want" ] || fail "organize made folders '$got', wanted '$want'"
-"$CALVENTACTL" folders | jq -e '.[] | select(.name == "System") | .itemPaths | length == 2' >/dev/null \
+[ "$(folders_check "f.find((x) => x.name === 'System').itemPaths.map((p) => p.split('/').pop()).sort().join(' ')")" = "files.desktop term.desktop" ] \
   || fail "System did not get Files and Console"
-"$CALVENTACTL" folders | jq -e '[.[].itemPaths[]] | map(select(endswith("mystery.desktop"))) | length == 0' >/dev/null \
+[ "$(folders_check "f.flatMap((x) => x.itemPaths || []).filter((p) => p.endsWith('mystery.desktop')).length")" = 0 ] \
   || fail "an unmatched entry went into a folder"
 pass "organize grouped the entries by their categories: $got"
 sleep 0.5
