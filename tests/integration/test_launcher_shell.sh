@@ -32,12 +32,28 @@ shot() {
   import -window root "$shots/$1.png" && echo "screenshot: $shots/$1.png"
 }
 
+# The window may be unmapped for a moment while it changes mode.
+find_window() {
+  for _ in $(seq 100); do
+    WIN=$(visible_window_of_class CalventaShellWindow || true)
+    [ -n "$WIN" ] && return 0
+    sleep 0.1
+  done
+  fail "no visible shell window"
+}
+
+geometry() {
+  find_window
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  [ -n "${WIDTH:-}" ] || fail "no geometry of window $WIN"
+}
+
 start_shell() {
   spawn "shell$1" "$CALVENTA"
   SHELL_PID=$LAST_PID
   wait_until 30 has_visible_window CalventaShellWindow || fail "no shell window"
   wait_until 20 log_has "page call GetState: ok" || fail "the page did not start"
-  WIN=$(visible_window_of_class CalventaShellWindow)
+  find_window
 }
 
 stop_shell() {
@@ -47,11 +63,11 @@ stop_shell() {
 }
 
 expand_panel() {
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  geometry
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   "$CALVENTACTL" expand >/dev/null || fail "calventactl expand failed"
   for _ in $(seq 50); do
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    geometry
     xwininfo -id "$WIN" -shape 2>/dev/null | grep -q "shape extents: *${WIDTH}x${HEIGHT}+0+0" && break
     sleep 0.1
   done
@@ -61,7 +77,7 @@ expand_panel() {
 # click_design X Y: a point of the 1584 x 920 panel canvas, the frame against
 # the window's left edge (the orb starts at the screen's right).
 click_design() {
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  geometry
   local pos
   pos=$(awk -v w="$WIDTH" -v h="$HEIGHT" -v x="$1" -v y="$2" -v X="$X" -v Y="$Y" 'BEGIN {
     s = w / 1718; if (h / 920 < s) s = h / 920;
