@@ -77,8 +77,8 @@ describe('chips and stories', () => {
     const m = newsListModel(news, 'technology', { t, locale: 'en-US', nowMs: now });
     assert.equal(m.emptyText, '');
     assert.deepEqual(m.stories, [
-      { title: '<b>Bold</b> & co', categoryLabel: 'Technology', source: 'BBC News', url: 'https://example.com/<b>Bold</b> & co', relativeTime: '1 minute ago' },
-      { title: 'No source', categoryLabel: 'Technology', source: '', url: '', relativeTime: '' }
+      { title: '<b>Bold</b> & co', categoryLabel: 'Technology', source: 'BBC News', url: 'https://example.com/<b>Bold</b> & co', publishedUnix: now / 1000 - 90, relativeTime: '1 minute ago' },
+      { title: 'No source', categoryLabel: 'Technology', source: '', url: '', publishedUnix: 0, relativeTime: '' }
     ]);
   });
 

@@ -100,6 +100,7 @@ export function newsListModel(news, active, { t, locale, nowMs }) {
       categoryLabel,
       source: storyText(story.source),
       url: storyText(story.url),
+      publishedUnix: story.publishedUnix,
       relativeTime: formatRelativeTime(story.publishedUnix, nowMs, locale)
     }))
   };
