@@ -175,9 +175,12 @@ export async function openPage(env, options = {}) {
     viewport: options.viewport || { width: 793, height: 423 },
     locale: options.locale || 'zh-CN',
     colorScheme: options.colorScheme || 'dark',
-    deviceScaleFactor: 1
+    deviceScaleFactor: 1,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {})
   });
   const page = await context.newPage();
+  // A controlled clock (page.clock.install) must be in place before the page starts.
+  if (options.clock) await page.clock.install({ time: options.clock });
   const pageErrors = [];
   const consoleMessages = [];
   const foreignRequests = [];
