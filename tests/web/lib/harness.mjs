@@ -179,7 +179,8 @@ export async function openPage(env, options = {}) {
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {})
   });
   const page = await context.newPage();
-  // A controlled clock (page.clock.install) must be in place before the page starts.
+  // A controlled clock starting at options.clock; it must be in place before
+  // the page starts. Tests stop it with page.clock.pauseAt once the page runs.
   if (options.clock) await page.clock.install({ time: options.clock });
   const pageErrors = [];
   const consoleMessages = [];
