@@ -109,7 +109,9 @@ function renderChips(active) {
       class: 'news-subscriptions__chip' + (chip.active ? ' news-subscriptions__chip--active' : ''),
       type: 'button',
       'aria-pressed': chip.active ? 'true' : 'false',
-      'data-category': chip.key
+      'data-category': chip.key,
+      // Six equal columns cut the longer English names.
+      title: chip.label
     }, chip.label);
     button.addEventListener('click', () => pickCategory(chip.key));
     return button;
