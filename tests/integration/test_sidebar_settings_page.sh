@@ -99,11 +99,14 @@ import json, sys
 print(json.load(open(sys.argv[1]))["news"]["categories"]["top"][0]["url"])
 PY
 )
-# The panel's first frame can come late on a loaded machine: a click that
-# found nothing yet is repeated.
+# The panel's first frame can come late on a loaded machine, and a busy
+# hover monitor may fold it back: a click that found no story is repeated
+# on a panel opened again.
 for _ in 1 2 3; do
   xdotool mousemove $((x + sx)) $((y + sy)) click 1
   wait_until 5 test -s "$WORK/opened.txt" && break
+  "$CALVENTACTL" expand || true
+  sleep 3
 done
 if ! test -s "$WORK/opened.txt"; then
   shot story-click-failed "${w}x${h}+${x}+${y}"
@@ -161,6 +164,8 @@ xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab space
 wait_until 10 test -f "$autostart" || fail "switching autostart on wrote no $autostart"
 grep -q "^Exec=.*calventa" "$autostart" || fail "the autostart entry does not start calventa: $(cat "$autostart")"
 shot settings-autostart "${w}x${h}+${x}+${y}"
+# The button is busy until the controller answers; then it has the focus back.
+wait_until 10 log_has "page call ToggleAutoStart: ok" || fail "ToggleAutoStart did not answer"
 xdotool key space
 wait_until 10 test ! -e "$autostart" || fail "switching autostart off left $autostart"
 pass "autostart on and off wrote and removed $autostart"

@@ -250,6 +250,13 @@ describe('desktop icons and autostart', () => {
       assert.deepEqual((await p.calls()).filter((m) => m.startsWith('Toggle')), ['ToggleAutoStart', 'ToggleDesktopIcons']);
       await p.emit(settingsState({ desktopIconsHidden: true, autoStartEnabled: true }));
       assert.deepEqual(await labels(), ['Restore desktop icons', 'Disable start when you log in']);
+
+      // By keyboard: the button is busy during the call and has the focus back after it.
+      await p.page.focus('#autoStartButton');
+      await p.page.keyboard.press('Space');
+      await p.page.waitForFunction(() => window.__host.calls.filter((c) => c.method === 'ToggleAutoStart').length === 2);
+      await p.page.waitForFunction(() => !document.getElementById('autoStartButton').disabled);
+      assert.equal(await p.page.evaluate(() => document.activeElement && document.activeElement.id), 'autoStartButton');
     } finally {
       await p.close();
     }

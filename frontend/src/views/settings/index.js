@@ -96,8 +96,15 @@ function wireToggle(id, method) {
   if (!button) return;
   button.addEventListener('click', () => {
     if (button.disabled) return;
+    // Disabling the focused button drops the focus; a keyboard user gets it back.
+    const hadFocus = document.activeElement === button;
     button.disabled = true;
-    callSetter(method).finally(() => { button.disabled = false; });
+    callSetter(method).finally(() => {
+      button.disabled = false;
+      if (hadFocus && (!document.activeElement || document.activeElement === document.body)) {
+        button.focus({ preventScroll: true });
+      }
+    });
   });
 }
 
