@@ -254,4 +254,22 @@ describe('news', () => {
       await p.close();
     }
   });
+
+  it('the gear opens the settings window; without the method it does nothing', async () => {
+    const p = await open({ methods: { OpenSettingsWindow: { result: null } } });
+    try {
+      await p.page.click('#sidebarOpenSettingsButton');
+      await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'OpenSettingsWindow'));
+    } finally {
+      await p.close();
+    }
+    const q = await open();
+    try {
+      await q.page.click('#sidebarOpenSettingsButton');
+      await sleep(30);
+      assert.equal((await q.calls()).filter((m) => m === 'OpenSettingsWindow').length, 0);
+    } finally {
+      await q.close();
+    }
+  });
 });
