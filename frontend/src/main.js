@@ -13,7 +13,7 @@ import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
-import * as settings from './views/settings.js';
+import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
 import * as launcher from './views/launcher/index.js';
 import * as items from './views/items/index.js';
@@ -49,6 +49,7 @@ onState('items', (state) => {
 
 onLeavePanel(launcher.closeOverlays);
 onLocale(sidebar.onLocale);
+onLocale(settings.onLocale);
 
 // Pushed states wait for the first folder load and keep their arrival order.
 const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
