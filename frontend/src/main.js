@@ -13,7 +13,7 @@ import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
-import * as settings from './views/settings.js';
+import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
 import * as launcher from './views/launcher/index.js';
 import * as items from './views/items/index.js';
@@ -42,10 +42,14 @@ onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(
 onState('settings', (state) => settings.update(state));
 onState('sidebar', (state) => sidebar.update(state));
 onState('layout', (state) => syncAdaptiveLayout(state));
-onState('items', (state) => items.update(itemsOf(state)));
+onState('items', (state) => {
+  items.update(itemsOf(state));
+  launcher.render(itemsOf(state));
+});
 
 onLeavePanel(launcher.closeOverlays);
 onLocale(sidebar.onLocale);
+onLocale(settings.onLocale);
 
 // Pushed states wait for the first folder load and keep their arrival order.
 const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
@@ -91,6 +95,12 @@ attachEventHandlers();
 subscribeHost('calventa:state', handleStateEvent);
 sidebar.mount();
 launcher.mount();
+// A folder change renders the whole panel from the latest state.
+launcher.setPanelRenderer(() => {
+  const list = itemsOf(latestState || {});
+  items.update(list);
+  launcher.render(list);
+});
 items.mount();
 applyTheme('system');
 settings.mount();
