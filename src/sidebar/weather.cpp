@@ -182,7 +182,7 @@ Result<WeatherSnapshot> decodeForecast(const std::string& body) {
 Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConfig& config,
                                      const WeatherLocation& location) {
   WeatherLocation place = location;
-  if (place.Latitude == 0 || place.Longitude == 0) {
+  if (!hasCoordinates(place)) {
     std::string q = trimSpace(place.Query);
     if (q.empty()) q = trimSpace(place.Name);
     // The service's own client, so that stopping the service aborts this too.
@@ -208,6 +208,13 @@ Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConf
                        .count();
   w->LocationLabel = formatLocationLabel(place);
   return w;
+}
+
+bool hasCoordinates(const WeatherLocation& location) {
+  // One coordinate of exactly 0 is a real place on the equator or the prime
+  // meridian; only both at 0 (never written to the file) means not looked up.
+  return std::isfinite(location.Latitude) && std::isfinite(location.Longitude) &&
+         (location.Latitude != 0 || location.Longitude != 0);
 }
 
 std::string defaultLocationQuery(const std::string& locale) {
