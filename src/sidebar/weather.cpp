@@ -115,8 +115,12 @@ Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,
                                          {"name", trimSpace(query)}}));
   auto body = client.get(url, kMaxGeocodingBodyBytes, "application/json");
   if (!body) return body.error();
+  return decodeGeocoding(*body);
+}
+
+Result<std::vector<GeocodingResult>> decodeGeocoding(const std::string& body) {
   try {
-    json doc = json::parse(*body);
+    json doc = json::parse(body);
     if (!doc.is_object()) throw DecodeError{"answer is not an object"};
     std::vector<GeocodingResult> out;
     const json* results = field(doc, "results");

@@ -35,6 +35,9 @@ bool hasCoordinates(const WeatherLocation& location);
 Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConfig& config,
                                      const WeatherLocation& location);
 
+// Decodes a geocoding answer: its results, none when it has no "results".
+Result<std::vector<GeocodingResult>> decodeGeocoding(const std::string& body);
+
 // Decodes a forecast answer into a ready record (updatedUnix and label left
 // to the caller).
 Result<WeatherSnapshot> decodeForecast(const std::string& body);
