@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 CONF=$XDG_CONFIG_HOME/Calventa
 mkdir -p "$CONF"
 
-fingerprint() { stat -c '%F %s %a' "$1"; [ -f "$1" ] && [ ! -L "$1" ] && md5sum <"$1" || true; }
+fingerprint() { stat -c '%F %s %a' "$1" 2>/dev/null || echo missing; [ -f "$1" ] && [ ! -L "$1" ] && md5sum <"$1" || true; }
 
 make_odd() {  # make_odd KIND PATH
   rm -rf "$2"
@@ -47,7 +47,8 @@ done
 rm -rf "$CONF/app_folders.json"
 
 start_xvfb
-for kind in fifo zero wrong-type; do
+# "none" is the usual first start, for comparison.
+for kind in none fifo zero wrong-type; do
   make_odd "$kind" "$CONF/settings.json"
   before=$(fingerprint "$CONF/settings.json")
   : >"$DEBUG_LOG"

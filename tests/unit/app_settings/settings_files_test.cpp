@@ -4,6 +4,7 @@
 // nothing the user could still need is written over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,11 @@ std::vector<OddFile> oddFiles() {
        }},
       {"not JSON", [](const std::string& p) { std::ofstream(p) << R"({"themeMode": "dark",)"; }},
       {"neither object nor list", [](const std::string& p) { std::ofstream(p) << R"("dark")"; }},
+      // Root reads it anyway; run the tests as a user to see the refusal.
+      {"no permission", [](const std::string& p) {
+         std::ofstream(p) << R"({"themeMode": "dark"})";
+         ::chmod(p.c_str(), 0);
+       }},
   };
 }
 
@@ -170,6 +176,7 @@ std::string fingerprint(const std::string& path) {
 TEST_F(SettingsFiles, AnUnusableFileGivesDefaultsAndIsNeverWrittenOver) {
   for (const auto& odd : oddFiles()) {
     SCOPED_TRACE(odd.name);
+    if (::geteuid() == 0 && std::string(odd.name) == "no permission") continue;
     fs::remove_all(configDir());
     fs::create_directories(configDir());
     odd.make(settingsPath());
@@ -206,6 +213,7 @@ TEST_F(SettingsFiles, FoldersFileFollowsTheSameRules) {
   std::string path = *appFoldersFilePath();
   for (const auto& odd : oddFiles()) {
     SCOPED_TRACE(odd.name);
+    if (::geteuid() == 0 && std::string(odd.name) == "no permission") continue;
     fs::remove_all(configDir());
     fs::create_directories(configDir());
     odd.make(path);
