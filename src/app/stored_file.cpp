@@ -20,6 +20,7 @@ std::string describeFallbacks(const std::vector<Fallback>& fallbacks) {
 void logStoredFileProblems(const std::string& path, const std::string& problems) {
   static std::mutex mu;
   static std::map<std::string, std::string> lastLogged;
+  if (!debugLogOpen()) return;  // nothing counts as told until it was written
   {
     std::lock_guard lock(mu);
     std::string& last = lastLogged[path];

@@ -61,6 +61,11 @@ for kind in none fifo zero wrong-type; do
   kill -0 "$pid" || fail "shell with a $kind settings file ended"
   "$CALVENTACTL" expand || fail "shell with a $kind settings file does not answer"
   [ "$(fingerprint "$CONF/settings.json")" = "$before" ] || fail "the $kind settings file was changed"
+  case $kind in
+    fifo|zero) log_has "settings.json is not a regular file" || fail "no log line about the $kind" ;;
+    wrong-type) log_has "settings.json: values that fell back to their defaults: uiSizePercent: " \
+      || fail "no log line naming the key" ;;
+  esac
   "$CALVENTACTL" quit || fail "quit failed"
   wait_until 15 process_gone "$pid" || fail "shell did not quit"
   pass "shell with a $kind settings file answered its page after ${ms} ms and left the file as it was"
