@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "app/app_settings.h"
 #include "app/json_fields.h"
+#include "common/file_io.h"
 #include "common/strings.h"
 
 namespace calventa::app {
@@ -32,46 +34,96 @@ void to_json(ordered_json& j, const AppFolder& folder) {
 
 namespace {
 
-Status decodeItem(const ordered_json& v, AppFolderItem& item) {
-  if (v.is_null()) return Status::Ok();
-  if (!v.is_object()) return jf::typeError(v, "items", "object");
-  for (auto [key, field] : {std::pair{"path", &item.Path}, std::pair{"name", &item.Name},
-                            std::pair{"iconDataURI", &item.IconDataURI}}) {
-    Status st = jf::eachField(v, key, [&](const ordered_json& f) {
-      return jf::decodeString(f, *field, key);
-    });
-    if (!st) return st;
+// Collects what does not fit. Strict decoding (the page's lists) stops at the
+// first problem; lenient decoding (the file) lets each value fall back alone.
+struct Problems {
+  std::vector<Fallback>* lenient = nullptr;
+  std::optional<Error> first;
+
+  bool stopped() const { return !lenient && first.has_value(); }
+  void add(const std::string& key, const Error& e) {
+    if (!first) first = e;
+    if (lenient) lenient->push_back({key, e.message()});
   }
-  return Status::Ok();
+  // Decodes one field of obj onto out; on a problem out keeps its value.
+  template <class T, class Decode>
+  void field(const ordered_json& obj, const char* key, const std::string& where, T& out,
+             Decode decode) {
+    if (stopped()) return;
+    T value = out;
+    Status st = jf::eachField(obj, key, [&](const ordered_json& f) { return decode(f, value); });
+    if (st.ok()) {
+      out = std::move(value);
+    } else {
+      add(where + key, st.error());
+    }
+  }
+};
+
+auto stringField(const char* key) {
+  return [key](const ordered_json& f, std::string& out) { return jf::decodeString(f, out, key); };
 }
 
-Status decodeFolder(const ordered_json& v, AppFolder& folder) {
-  if (v.is_null()) return Status::Ok();
-  if (!v.is_object()) return jf::typeError(v, "folder", "object");
-  for (auto [key, field] : {std::pair{"id", &folder.ID}, std::pair{"name", &folder.Name}}) {
-    Status st = jf::eachField(v, key, [&](const ordered_json& f) {
-      return jf::decodeString(f, *field, key);
-    });
-    if (!st) return st;
+// Entries that are not objects are left out (noted) rather than kept empty.
+std::vector<AppFolderItem> decodeItems(const ordered_json& list, const std::string& where,
+                                       Problems& p) {
+  std::vector<AppFolderItem> items;
+  for (size_t i = 0; i < list.size() && !p.stopped(); ++i) {
+    const ordered_json& v = list[i];
+    std::string at = where + "[" + std::to_string(i) + "].";
+    AppFolderItem item;
+    if (!v.is_null() && !v.is_object()) {
+      p.add(where + "[" + std::to_string(i) + "]", jf::typeError(v, "items", "object"));
+      continue;
+    }
+    if (v.is_object()) {
+      p.field(v, "path", at, item.Path, stringField("path"));
+      p.field(v, "name", at, item.Name, stringField("name"));
+      p.field(v, "iconDataURI", at, item.IconDataURI, stringField("iconDataURI"));
+    }
+    items.push_back(std::move(item));
   }
-  Status st = jf::eachField(v, "itemPaths", [&](const ordered_json& f) {
-    return jf::decodeStringList(f, folder.ItemPaths, "itemPaths");
-  });
-  if (!st) return st;
-  return jf::eachField(v, "items", [&](const ordered_json& f) -> Status {
-    if (f.is_null()) {
+  return items;
+}
+
+void decodeFolder(const ordered_json& v, const std::string& at, AppFolder& folder, Problems& p) {
+  p.field(v, "id", at, folder.ID, stringField("id"));
+  p.field(v, "name", at, folder.Name, stringField("name"));
+  p.field(v, "itemPaths", at, folder.ItemPaths,
+          [](const ordered_json& f, std::vector<std::string>& out) {
+            return jf::decodeStringList(f, out, "itemPaths");
+          });
+  for (auto it = v.begin(); it != v.end() && !p.stopped(); ++it) {
+    if (!equalFoldAscii(it.key(), "items")) continue;
+    if (it->is_null()) {
       folder.Items.clear();
-      return Status::Ok();
+    } else if (!it->is_array()) {
+      p.add(at + "items", jf::typeError(*it, "items", "list of objects"));
+    } else {
+      folder.Items = decodeItems(*it, at + "items", p);
     }
-    if (!f.is_array()) return jf::typeError(f, "items", "list of objects");
-    std::vector<AppFolderItem> items(f.size());
-    for (size_t i = 0; i < f.size(); ++i) {
-      Status itemStatus = decodeItem(f[i], items[i]);
-      if (!itemStatus) return itemStatus;
+  }
+}
+
+Result<std::vector<AppFolder>> decodeFolders(const ordered_json& j, Problems& p) {
+  std::vector<AppFolder> folders;
+  if (j.is_null()) return folders;
+  if (!j.is_array()) return jf::typeError(j, "folders", "list of objects");
+  for (size_t i = 0; i < j.size(); ++i) {
+    const ordered_json& v = j[i];
+    std::string at = "[" + std::to_string(i) + "]";
+    if (!v.is_null() && !v.is_object()) {
+      p.add(at, jf::typeError(v, "folder", "object"));
+      if (p.stopped()) break;
+      continue;
     }
-    folder.Items = std::move(items);
-    return Status::Ok();
-  });
+    AppFolder folder;
+    if (v.is_object()) decodeFolder(v, at + ".", folder, p);
+    if (p.stopped()) break;
+    folders.push_back(std::move(folder));
+  }
+  if (p.stopped()) return *p.first;
+  return folders;
 }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
@@ -82,21 +134,22 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 }  // namespace
 
 Result<std::vector<AppFolder>> decodeAppFolders(const ordered_json& j) {
-  std::vector<AppFolder> folders;
-  if (j.is_null()) return folders;
-  if (!j.is_array()) return jf::typeError(j, "folders", "list of objects");
-  folders.resize(j.size());
-  for (size_t i = 0; i < j.size(); ++i) {
-    Status st = decodeFolder(j[i], folders[i]);
-    if (!st) return st.error();
-  }
-  return folders;
+  Problems strict;
+  return decodeFolders(j, strict);
 }
 
 Result<std::vector<AppFolder>> decodeAppFoldersText(std::string_view text) {
   auto parsed = jf::parse(text);
   if (!parsed) return parsed.error();
   return decodeAppFolders(*parsed);
+}
+
+Result<std::vector<AppFolder>> decodeAppFoldersLenient(std::string_view text,
+                                                       std::vector<Fallback>& fallbacks) {
+  auto parsed = jf::parse(text);
+  if (!parsed) return parsed.error();
+  Problems lenient{&fallbacks, std::nullopt};
+  return decodeFolders(*parsed, lenient);
 }
 
 std::vector<AppFolder> normalizeAppFolders(std::vector<AppFolder> folders) {
@@ -142,20 +195,31 @@ Result<std::string> appFoldersFilePath() {
 }
 
 Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path) {
-  bool notFound = false;
-  auto content = readFileContents(path, &notFound);
+  ReadFailure why = ReadFailure::None;
+  auto content = readRegularFile(path, kLargeFileLimit, &why);
   if (!content) {
-    if (notFound) return std::vector<AppFolder>{};
+    if (why == ReadFailure::NotFound) return std::vector<AppFolder>{};
     return content.error();
   }
-  auto folders = decodeAppFoldersText(*content);
+  std::vector<Fallback> fallbacks;
+  auto folders = decodeAppFoldersLenient(*content, fallbacks);
   if (!folders) return folders.error().wrap("decode app folders");
+  logStoredFileProblems(path, fallbacks.empty() ? std::string()
+                                                : "values left out: " + describeFallbacks(fallbacks));
   return normalizeAppFolders(std::move(*folders));
 }
 
 Status saveAppFoldersFile(const std::string& path, const std::vector<AppFolder>& folders) {
   std::string encoded = encodeAppFolders(normalizeAppFolders(folders));
-  Status st = replaceFileContents(path, encoded, 0644);
+  Status guard = guardReplace(path, kLargeFileLimit, "application folders",
+                              [](std::string_view content) {
+                                ContentCheck found;
+                                auto decoded = decodeAppFoldersLenient(content, found.fallbacks);
+                                if (!decoded) found.unusable = decoded.error();
+                                return found;
+                              });
+  if (!guard) return guard;
+  Status st = writeFileAtomically(path, encoded, 0644);
   if (!st) return st.error().wrap("write app folders");
   return Status::Ok();
 }

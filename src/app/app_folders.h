@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/stored_file.h"
 #include "common/result.h"
 
 namespace calventa::app {
@@ -30,6 +31,11 @@ void to_json(nlohmann::ordered_json& j, const AppFolder& folder);
 // A JSON array of folders (keys in any letter case); null is the empty list.
 Result<std::vector<AppFolder>> decodeAppFolders(const nlohmann::ordered_json& j);
 Result<std::vector<AppFolder>> decodeAppFoldersText(std::string_view text);
+// The file's reading: a value that does not fit falls back alone (an entry
+// that is not an object is left out) and is noted in fallbacks; only text
+// that is not JSON or not a list is an error.
+Result<std::vector<AppFolder>> decodeAppFoldersLenient(std::string_view text,
+                                                       std::vector<Fallback>& fallbacks);
 // Trims member paths, drops empty ones and merges duplicates within each folder.
 std::vector<AppFolder> normalizeAppFolders(std::vector<AppFolder> folders);
 // The file's bytes: two-space indent, "[]" when empty, no final line break,
@@ -37,8 +43,12 @@ std::vector<AppFolder> normalizeAppFolders(std::vector<AppFolder> folders);
 std::string encodeAppFolders(const std::vector<AppFolder>& folders);
 
 Result<std::string> appFoldersFilePath();
-// No file gives the empty list.
+// No file gives the empty list; a file that is not a regular file, is over
+// 16 MiB or cannot be decoded is an error.
 Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path);
+// Refuses, with an error naming the file, to write over a file that exists
+// but cannot be read or decoded; keeps "app_folders.json.bad-<time>" before
+// replacing one whose values partly fell back.
 Status saveAppFoldersFile(const std::string& path, const std::vector<AppFolder>& folders);
 // Milliseconds since the Unix epoch; 0 when there is no file.
 Result<int64_t> appFoldersModifiedUnixMilli(const std::string& path);

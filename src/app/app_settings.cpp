@@ -1,15 +1,10 @@
 #include "app/app_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 
 #include "app/json_fields.h"
+#include "common/file_io.h"
 #include "common/strings.h"
 #include "locale/locale.h"
 
@@ -32,23 +27,6 @@ std::string normalizeThemeMode(std::string_view text) {
 }
 
 // ---- the configuration folder ----
-
-Status makeDirectories(const std::string& dir, mode_t mode) {
-  if (dir.empty()) return Error("empty path");
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Status::Ok();
-    return errorf("mkdir %s: not a directory", dir.c_str());
-  }
-  auto slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    Status parent = makeDirectories(dir.substr(0, slash), mode);
-    if (!parent) return parent;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST)
-    return errorf("mkdir %s: %s", dir.c_str(), std::strerror(errno));
-  return Status::Ok();
-}
 
 Result<std::string> appConfigDir() {
   std::string base;
@@ -80,99 +58,6 @@ Result<std::string> sidebarCacheFilePath() {
   return *dir + "/sidebar_cache.json";
 }
 
-// ---- replacing a file as a whole ----
-
-namespace {
-
-std::string randomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}() ^
-                                          (static_cast<uint64_t>(::getpid()) << 32)};
-  return strprintf("%016llx", static_cast<unsigned long long>(rng()));
-}
-
-Status writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error(std::strerror(errno));
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return Status::Ok();
-}
-
-}  // namespace
-
-Status replaceFileContents(const std::string& path, std::string_view data, mode_t mode) {
-  auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
-    tmp = dir + "/." + base + "." + randomSuffix() + ".tmp";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0 && errno != EEXIST)
-      return errorf("create temporary file in %s: %s", dir.c_str(), std::strerror(errno));
-  }
-  if (fd < 0) return errorf("create temporary file in %s: too many name clashes", dir.c_str());
-
-  auto fail = [&](const std::string& what) -> Status {
-    int saved = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return Error(what);
-  };
-
-  // Keep the permissions the user gave an existing file.
-  struct stat old;
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    (void)::fchmod(fd, old.st_mode & 07777);
-
-  Status st = writeAll(fd, data);
-  if (!st) return fail(strprintf("write %s: %s", tmp.c_str(), st.message().c_str()));
-  if (::fsync(fd) != 0) return fail(strprintf("sync %s: %s", tmp.c_str(), std::strerror(errno)));
-  int closeResult = ::close(fd);
-  fd = -1;
-  if (closeResult != 0) return fail(strprintf("close %s: %s", tmp.c_str(), std::strerror(errno)));
-  if (::rename(tmp.c_str(), path.c_str()) != 0)
-    return fail(strprintf("rename %s to %s: %s", tmp.c_str(), path.c_str(), std::strerror(errno)));
-  // Make the rename itself durable; the data is already safe either way.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
-  return Status::Ok();
-}
-
-Result<std::string> readFileContents(const std::string& path, bool* notFound) {
-  if (notFound) *notFound = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (notFound) *notFound = errno == ENOENT;
-    return errorf("open %s: %s", path.c_str(), std::strerror(errno));
-  }
-  std::string out;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return errorf("read %s: %s", path.c_str(), std::strerror(saved));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
 // ---- the record ----
 
 void to_json(ordered_json& j, const AppSettings& s) {
@@ -199,66 +84,123 @@ AppSettings normalizeAppSettings(AppSettings s, const std::string& locale) {
 
 namespace {
 
-Status decodeLocation(const ordered_json& v, sidebar::WeatherLocation& loc) {
-  if (v.is_null()) return Status::Ok();
-  if (!v.is_object()) return jf::typeError(v, "weatherLocation", "object");
-  auto str = [&](const char* key, std::string& out) {
-    return jf::eachField(v, key, [&](const ordered_json& f) { return jf::decodeString(f, out, key); });
-  };
-  auto num = [&](const char* key, double& out) {
-    return jf::eachField(v, key, [&](const ordered_json& f) { return jf::decodeDouble(f, out, key); });
-  };
-  for (Status st : {str("query", loc.Query), str("name", loc.Name), str("admin1", loc.Admin1),
-                    str("country", loc.Country), str("timezone", loc.Timezone),
-                    num("latitude", loc.Latitude), num("longitude", loc.Longitude)})
-    if (!st) return st;
-  return Status::Ok();
+// Decodes one field of obj onto out; a value that does not fit leaves out as
+// it was and is noted under its key.
+template <class T, class Decode>
+void decodeField(const ordered_json& obj, const char* key, const std::string& where, T& out,
+                 std::vector<Fallback>& fallbacks, Decode decode) {
+  T value = out;
+  Status st = jf::eachField(obj, key, [&](const ordered_json& f) { return decode(f, value); });
+  if (st.ok()) {
+    out = std::move(value);
+  } else {
+    fallbacks.push_back({where + key, st.message()});
+  }
 }
 
-Status decodeSidebar(const ordered_json& v, sidebar::Settings& s) {
-  if (v.is_null()) return Status::Ok();
-  if (!v.is_object()) return jf::typeError(v, "sidebar", "object");
-  Status st = jf::eachField(v, "weatherLocation", [&](const ordered_json& f) {
-    return decodeLocation(f, s.WeatherLocation);
-  });
-  if (!st) return st;
-  return jf::eachField(v, "newsCategories", [&](const ordered_json& f) {
-    return jf::decodeStringList(f, s.NewsCategories, "newsCategories");
-  });
+// A coordinate the geocoder could have given: finite and within range.
+bool validCoordinate(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+
+// A stored location replaces the default one as a whole: it never borrows
+// the default city's name beside its own coordinates.
+void decodeLocation(const ordered_json& v, sidebar::WeatherLocation& loc,
+                    std::vector<Fallback>& fallbacks) {
+  const std::string where = "sidebar.weatherLocation.";
+  sidebar::WeatherLocation stored;
+  auto str = [](const char* key) {
+    return [key](const ordered_json& f, std::string& out) { return jf::decodeString(f, out, key); };
+  };
+  auto num = [](const char* key) {
+    return [key](const ordered_json& f, double& out) { return jf::decodeDouble(f, out, key); };
+  };
+  decodeField(v, "query", where, stored.Query, fallbacks, str("query"));
+  decodeField(v, "name", where, stored.Name, fallbacks, str("name"));
+  decodeField(v, "admin1", where, stored.Admin1, fallbacks, str("admin1"));
+  decodeField(v, "country", where, stored.Country, fallbacks, str("country"));
+  decodeField(v, "timezone", where, stored.Timezone, fallbacks, str("timezone"));
+  size_t before = fallbacks.size();
+  decodeField(v, "latitude", where, stored.Latitude, fallbacks, num("latitude"));
+  decodeField(v, "longitude", where, stored.Longitude, fallbacks, num("longitude"));
+  if (!validCoordinate(stored.Latitude, 90))
+    fallbacks.push_back({where + "latitude", strprintf("%g is out of range", stored.Latitude)});
+  if (!validCoordinate(stored.Longitude, 180))
+    fallbacks.push_back({where + "longitude", strprintf("%g is out of range", stored.Longitude)});
+  // Half a place is a wrong place: without both coordinates it is looked up.
+  if (fallbacks.size() != before) stored.Latitude = stored.Longitude = 0;
+  loc = std::move(stored);
 }
 
-// Decodes onto s, so that a key missing from the file keeps its value.
-Status decodeOnto(std::string_view content, AppSettings& s) {
+void decodeSidebar(const ordered_json& v, sidebar::Settings& s, std::vector<Fallback>& fallbacks) {
+  const std::string where = "sidebar.";
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!equalFoldAscii(it.key(), "weatherLocation") || it->is_null()) continue;
+    if (!it->is_object()) {
+      fallbacks.push_back({where + "weatherLocation",
+                           jf::typeError(*it, "weatherLocation", "object").message()});
+      continue;
+    }
+    decodeLocation(*it, s.WeatherLocation, fallbacks);
+  }
+  decodeField(v, "newsCategories", where, s.NewsCategories, fallbacks,
+              [](const ordered_json& f, std::vector<std::string>& out) {
+                return jf::decodeStringList(f, out, "newsCategories");
+              });
+}
+
+// Decodes onto s field by field: a key missing from the file, or whose value
+// does not fit, keeps its value in s.
+ContentCheck decodeOnto(std::string_view content, AppSettings& s) {
+  ContentCheck found;
   auto parsed = jf::parse(content);
-  if (!parsed) return parsed.error();
+  if (!parsed) {
+    found.unusable = parsed.error();
+    return found;
+  }
   const ordered_json& j = *parsed;
-  if (j.is_null()) return Status::Ok();
-  if (!j.is_object()) return jf::typeError(j, "settings", "object");
-  Status st = jf::eachField(j, "uiSizePercent", [&](const ordered_json& f) {
-    return jf::decodeInt(f, s.UISizePercent, "uiSizePercent");
+  if (j.is_null()) return found;
+  if (!j.is_object()) {
+    found.unusable = jf::typeError(j, "settings", "object");
+    return found;
+  }
+  auto& fb = found.fallbacks;
+  decodeField(j, "uiSizePercent", "", s.UISizePercent, fb, [](const ordered_json& f, int64_t& out) {
+    return jf::decodeInt(f, out, "uiSizePercent");
   });
-  if (!st) return st;
-  st = jf::eachField(j, "globalHotkey", [&](const ordered_json& f) {
-    return jf::decodeString(f, s.GlobalHotkey, "globalHotkey");
+  decodeField(j, "globalHotkey", "", s.GlobalHotkey, fb, [](const ordered_json& f, std::string& out) {
+    return jf::decodeString(f, out, "globalHotkey");
   });
-  if (!st) return st;
-  st = jf::eachField(j, "themeMode", [&](const ordered_json& f) {
-    return jf::decodeString(f, s.ThemeMode, "themeMode");
+  decodeField(j, "themeMode", "", s.ThemeMode, fb, [](const ordered_json& f, std::string& out) {
+    return jf::decodeString(f, out, "themeMode");
   });
-  if (!st) return st;
-  return jf::eachField(j, "sidebar", [&](const ordered_json& f) { return decodeSidebar(f, s.Sidebar); });
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!equalFoldAscii(it.key(), "sidebar") || it->is_null()) continue;
+    if (!it->is_object()) {
+      fb.push_back({"sidebar", jf::typeError(*it, "sidebar", "object").message()});
+      continue;
+    }
+    decodeSidebar(*it, s.Sidebar, fb);
+  }
+  return found;
 }
 
 }  // namespace
 
-AppSettings decodeAppSettings(std::string_view content, const std::string& locale) {
+DecodedSettings decodeAppSettingsChecked(std::string_view content, const std::string& locale) {
+  DecodedSettings out;
   AppSettings s = defaultAppSettings(locale);
-  if (!decodeOnto(content, s)) {
-    // A malformed file: fixed values and an empty sidebar record, which the
+  out.check = decodeOnto(content, s);
+  if (!out.check.unusable.ok()) {
+    // Nothing usable: fixed values and an empty sidebar record, which the
     // sidebar fills with its defaults wherever it is used.
-    return AppSettings{};
+    out.settings = AppSettings{};
+    return out;
   }
-  return normalizeAppSettings(std::move(s), locale);
+  out.settings = normalizeAppSettings(std::move(s), locale);
+  return out;
+}
+
+AppSettings decodeAppSettings(std::string_view content, const std::string& locale) {
+  return decodeAppSettingsChecked(content, locale).settings;
 }
 
 std::string encodeAppSettings(const AppSettings& settings, const std::string& locale) {
@@ -266,20 +208,51 @@ std::string encodeAppSettings(const AppSettings& settings, const std::string& lo
   return jf::dumpIndented(j);
 }
 
-AppSettings loadAppSettings() {
+LoadedSettings loadAppSettingsFile() {
+  LoadedSettings out;
   std::string locale = locale::Detect();
+  out.settings = defaultAppSettings(locale);
   auto path = appSettingsFilePath();
-  if (!path) return defaultAppSettings(locale);
-  auto content = readFileContents(*path);
-  if (!content) return defaultAppSettings(locale);
-  return decodeAppSettings(*content, locale);
+  if (!path) {
+    out.problem = path.error().wrap("settings file");
+    return out;
+  }
+  out.path = *path;
+  ReadFailure why = ReadFailure::None;
+  auto content = readRegularFile(*path, kSmallFileLimit, &why);
+  if (!content) {
+    if (why != ReadFailure::NotFound) out.problem = content.error();
+    return out;
+  }
+  DecodedSettings decoded = decodeAppSettingsChecked(*content, locale);
+  out.settings = std::move(decoded.settings);
+  if (!decoded.check.unusable.ok()) {
+    out.problem = errorf("%s is not valid: %s", path->c_str(),
+                         decoded.check.unusable.message().c_str());
+  } else if (!decoded.check.fallbacks.empty()) {
+    out.problem = errorf("%s: values that fell back to their defaults: %s", path->c_str(),
+                         describeFallbacks(decoded.check.fallbacks).c_str());
+  }
+  return out;
+}
+
+AppSettings loadAppSettings() {
+  LoadedSettings loaded = loadAppSettingsFile();
+  logStoredFileProblems(loaded.path.empty() ? "settings" : loaded.path, loaded.problem.message());
+  return std::move(loaded.settings);
 }
 
 Status saveAppSettings(const AppSettings& settings) {
-  std::string encoded = encodeAppSettings(settings, locale::Detect());
+  std::string locale = locale::Detect();
+  std::string encoded = encodeAppSettings(settings, locale);
   auto path = appSettingsFilePath();
   if (!path) return path.error();
-  Status st = replaceFileContents(*path, encoded, 0644);
+  Status guard = guardReplace(*path, kSmallFileLimit, "settings", [&](std::string_view content) {
+    AppSettings scratch = defaultAppSettings(locale);
+    return decodeOnto(content, scratch);
+  });
+  if (!guard) return guard;
+  Status st = writeFileAtomically(*path, encoded, 0644);
   if (!st) return st.error().wrap("write settings file");
   return Status::Ok();
 }

@@ -2,14 +2,13 @@
 // configuration folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "app/hotkey_binding.h"
+#include "app/stored_file.h"
 #include "common/result.h"
 #include "sidebar/types.h"
 
@@ -27,10 +26,25 @@ Result<std::string> appConfigDir();
 Result<std::string> appSettingsFilePath();
 Result<std::string> sidebarCacheFilePath();
 
-// Never fails: a missing or unreadable file gives the defaults, a malformed
-// one the fixed fallback record with an empty sidebar record.
+// What loading the settings file found.
+struct LoadedSettings {
+  AppSettings settings;
+  std::string path;  // empty when the configuration folder is unavailable
+  // Empty when the file is missing or was used whole; otherwise why some or
+  // all of the record fell back to defaults (naming the file).
+  Status problem;
+};
+LoadedSettings loadAppSettingsFile();
+
+// Never fails: a missing file, or one that cannot be read (not a regular
+// file, over 1 MiB, no permission), gives the defaults; a malformed one the
+// fixed fallback record with an empty sidebar record; a value that does not
+// fit its key (wrong type, out of range) falls back alone. Problems go to the
+// debug log with the key.
 AppSettings loadAppSettings();
-// Normalises and replaces the file as a whole.
+// Normalises and replaces the file as a whole. Refuses, with an error naming
+// the file, to write over a file that exists but cannot be read or parsed;
+// one whose values partly fell back is first kept as "settings.json.bad-<time>".
 Status saveAppSettings(const AppSettings& settings);
 
 // The defaults for a locale tag.
@@ -38,6 +52,11 @@ AppSettings defaultAppSettings(const std::string& locale);
 // Decodes file content onto the defaults of locale and normalises it; the
 // same rules as loadAppSettings.
 AppSettings decodeAppSettings(std::string_view content, const std::string& locale);
+struct DecodedSettings {
+  AppSettings settings;
+  ContentCheck check;  // what could not be used
+};
+DecodedSettings decodeAppSettingsChecked(std::string_view content, const std::string& locale);
 // What saveAppSettings writes: normalised, two-space indent, no final line break.
 std::string encodeAppSettings(const AppSettings& settings, const std::string& locale);
 AppSettings normalizeAppSettings(AppSettings settings, const std::string& locale);
@@ -48,14 +67,5 @@ int64_t clampUISizePercent(int64_t percent);
 std::string normalizeThemeMode(std::string_view text);
 
 void to_json(nlohmann::ordered_json& j, const AppSettings& s);
-
-// Replaces path with data so that no reader ever sees a partial file: a
-// uniquely named file beside it is written, flushed to disk and renamed over
-// it. A new file gets mode (less the umask); an existing file keeps its mode.
-Status replaceFileContents(const std::string& path, std::string_view data, mode_t mode);
-// The whole content of a file; notFound tells a missing file from other errors.
-Result<std::string> readFileContents(const std::string& path, bool* notFound = nullptr);
-// Creates dir and its missing parents with mode.
-Status makeDirectories(const std::string& dir, mode_t mode);
 
 }  // namespace calventa::app

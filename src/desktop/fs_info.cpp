@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "common/file_io.h"
+#include "common/strings.h"
 
 namespace calventa::desktop {
 
@@ -41,14 +43,12 @@ Result<std::vector<std::string>> listFolder(const std::string& dir) {
 
 std::unordered_set<std::string> readHiddenNames(const std::string& dir) {
   std::unordered_set<std::string> names;
-  // Only a regular file: reading a pipe of that name would never end.
-  auto st = statPath(dir + "/.hidden", true);
-  if (!st.ok() || !st->has_value() || !(*st)->isRegular) return names;
-  std::ifstream in(dir + "/.hidden");
-  std::string line;
-  while (std::getline(in, line)) {
+  // Never blocks on a pipe of that name, and a huge file is ignored whole.
+  auto text = readRegularFile(dir + "/.hidden", kSmallFileLimit);
+  if (!text) return names;
+  for (auto& line : splitString(*text, '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) names.insert(line);
+    if (!line.empty()) names.insert(std::move(line));
   }
   return names;
 }

@@ -37,7 +37,7 @@ struct Service::ScanContext {
   std::unordered_map<std::string, int64_t> mtimes;
 };
 
-std::pair<std::vector<Item>, Status> Service::scanItems() {
+std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   ScanContext ctx;
   std::vector<Item> items;
   std::vector<std::string> errors;
@@ -70,14 +70,14 @@ std::pair<std::vector<Item>, Status> Service::scanItems() {
   }
   pruneShortcutCache(ctx.shortcutPaths);
 
-  if (!errors.empty() && items.empty()) {
-    std::string joined;
-    for (const auto& e : errors) {
-      if (!joined.empty()) joined += '\n';
-      joined += e;
-    }
-    return {std::move(items), Error(joined)};
+  std::string joined;
+  for (const auto& e : errors) {
+    if (!joined.empty()) joined += '\n';
+    joined += e;
   }
+  if (!errors.empty() && items.empty()) return {std::move(items), Error(joined)};
+  // Some folders failed but others gave items: still shown, never silent.
+  if (problems) *problems = std::move(joined);
   return {std::move(items), Status::Ok()};
 }
 

@@ -153,9 +153,10 @@ void Service::watchLoop(std::stop_token stop) {
 
 std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
   uint64_t seq = ++scanSeq_;
-  auto [items, err] = scanItems();
+  std::string problems;
+  auto [items, err] = scanItems(&problems);
   std::string why = reason;
-  if (!err.ok() && why.empty()) why = err.message();
+  if (why.empty()) why = err.ok() ? problems : err.message();
   pruneIconCache(items);
 
   desktop::Snapshot copy;

@@ -51,7 +51,9 @@ class Service {
   // One complete rescan and publication.
   std::pair<desktop::Snapshot, Status> refresh(const std::string& reason);
   // One complete scan: merged, sorted, with icons.
-  std::pair<std::vector<Item>, Status> scanItems();
+  // An error only when nothing was found; folders that failed beside ones
+  // that gave items are described in problems.
+  std::pair<std::vector<Item>, Status> scanItems(std::string* problems = nullptr);
   const Folders& folders() const { return folders_; }
 
  private:

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "common/debug_log.h"
 #include "common/strings.h"
 #include "sidebar/text.h"
 
@@ -174,15 +175,19 @@ Result<NewsSnapshot> fetchNews(const HttpClient& client, const ServiceConfig& co
 
   NewsSnapshot snap;
   std::vector<std::string> errors;
+  // "category feed unavailable (source: cause, ...)" for the returned error.
+  std::vector<std::string> detailed;
   for (const auto& cat : cats) {
     std::vector<NewsStory> stories;
     std::set<std::string> seen;
-    int failures = 0;
+    std::vector<std::string> causes;
     for (const auto& source : FeedSources()) {
       if (source.category != cat) continue;
       auto fetched = fetchFeedStories(client, source.name, feedURL(source, config));
       if (!fetched) {
-        ++failures;
+        // The cause is never dropped: the log has every one.
+        debugPrintf("news: %s feed failed: %s", cat.c_str(), fetched.message().c_str());
+        causes.push_back(fetched.message());
         continue;
       }
       for (auto& s : *fetched)
@@ -192,7 +197,12 @@ Result<NewsSnapshot> fetchNews(const HttpClient& client, const ServiceConfig& co
       return a.PublishedUnix > b.PublishedUnix;
     });
     if (stories.size() > kMaxStoriesPerCategory) stories.resize(kMaxStoriesPerCategory);
-    if (failures > 0 && stories.empty()) errors.push_back(cat + " feed unavailable");
+    if (!causes.empty() && stories.empty()) {
+      errors.push_back(cat + " feed unavailable");
+      std::string why;
+      for (const auto& c : causes) why += (why.empty() ? "" : ", ") + c;
+      detailed.push_back(cat + " feed unavailable (" + why + ")");
+    }
     if (!stories.empty()) snap.Ready = true;
     snap.Categories[cat] = std::move(stories);
   }
@@ -202,7 +212,12 @@ Result<NewsSnapshot> fetchNews(const HttpClient& client, const ServiceConfig& co
     if (!snap.Error.empty()) snap.Error += "; ";
     snap.Error += e;
   }
-  if (!snap.Ready && !snap.Error.empty()) return Error(snap.Error);
+  if (!snap.Ready && !snap.Error.empty()) {
+    // Every feed failed: the reasons are all the user has to go on.
+    std::string all;
+    for (const auto& e : detailed) all += (all.empty() ? "" : "; ") + e;
+    return Error(all);
+  }
   return snap;
 }
 

@@ -1,16 +1,10 @@
 #include "sidebar/service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "common/debug_log.h"
+#include "common/file_io.h"
 #include "common/strings.h"
 #include "common/thread_reaper.h"
 #include "sidebar/news.h"
@@ -23,24 +17,6 @@ namespace {
 ServiceConfig trimmedConfig(ServiceConfig c) {
   c.locale = trimSpace(c.locale);
   return c;
-}
-
-std::string errnoText(int err) { return std::strerror(err); }
-
-// Creates the missing folders of dir, each with permission bits 755.
-Status makeFolders(const std::filesystem::path& dir) {
-  if (dir.empty()) return Status::Ok();
-  std::filesystem::path prefix;
-  for (const auto& part : dir) {
-    prefix /= part;
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-      return errorf("create cache folder %s: %s", quote(prefix.string()).c_str(),
-                    errnoText(errno).c_str());
-  }
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return errorf("create cache folder %s: not a folder", quote(dir.string()).c_str());
-  return Status::Ok();
 }
 
 }  // namespace
@@ -193,6 +169,7 @@ void Service::refreshOnce() {
       snapshot_.News.Loading = false;
       return;
     }
+    if (!weather) debugPrintf("sidebar: weather: %s", weather.message().c_str());
     if (weather) {
       snapshot_.Weather = std::move(*weather);
     } else {
@@ -210,7 +187,7 @@ void Service::refreshOnce() {
     copy = snapshot_;
     cb = onChange_;
   }
-  (void)persistCache(copy);
+  if (Status st = persistCache(copy); !st) debugPrintf("sidebar: %s", st.message().c_str());
   if (cb) cb(copy);
 }
 
@@ -219,15 +196,22 @@ Result<std::string> Service::get(const std::string& url) const { return client_.
 sidebar::Snapshot Service::loadCache() const {
   std::string path = trimSpace(config_.cachePath);
   if (path.empty()) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::stringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return {};
-  auto j = nlohmann::ordered_json::parse(buf.str(), nullptr, false);
-  if (j.is_discarded()) return {};
+  ReadFailure why = ReadFailure::None;
+  auto text = readRegularFile(path, kLargeFileLimit, &why);
+  if (!text) {
+    if (why != ReadFailure::NotFound) debugPrintf("sidebar cache not used: %s", text.message().c_str());
+    return {};
+  }
+  auto j = nlohmann::ordered_json::parse(*text, nullptr, false);
+  if (j.is_discarded()) {
+    debugPrintf("sidebar cache not used: %s is not valid JSON", path.c_str());
+    return {};
+  }
   auto s = SnapshotFromJson(j);
-  if (!s) return {};
+  if (!s) {
+    debugPrintf("sidebar cache not used: %s: %s", path.c_str(), s.message().c_str());
+    return {};
+  }
   s->Weather.Loading = false;
   s->News.Loading = false;
   return std::move(*s);
@@ -236,8 +220,11 @@ sidebar::Snapshot Service::loadCache() const {
 Status Service::persistCache(const sidebar::Snapshot& s) const {
   std::string path = trimSpace(config_.cachePath);
   if (path.empty()) return Status::Ok();
-  std::filesystem::path target(path);
-  if (Status st = makeFolders(target.parent_path()); !st) return st;
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (!dir.empty()) {
+    if (Status st = makeDirectories(dir, 0755); !st)
+      return st.error().wrap("create cache folder");
+  }
 
   std::string text;
   try {
@@ -247,38 +234,8 @@ Status Service::persistCache(const sidebar::Snapshot& s) const {
   } catch (const nlohmann::json::exception& e) {
     return errorf("encode sidebar cache: %s", e.what());
   }
-
-  // A unique temporary name, so two writers never share one half-written file.
-  std::string tmp = path + ".tmp.XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errorf("write sidebar cache: %s", errnoText(errno).c_str());
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return errorf("%s sidebar cache: %s", what, errnoText(err).c_str());
-  };
-  if (::fchmod(fd, 0644) != 0) return fail("write");
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write");
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("write");
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return errorf("write sidebar cache: %s", errnoText(err).c_str());
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return errorf("replace sidebar cache: %s", errnoText(err).c_str());
-  }
+  if (Status st = writeFileAtomically(path, text, 0644); !st)
+    return st.error().wrap("write sidebar cache");
   return Status::Ok();
 }
 

@@ -14,8 +14,10 @@ namespace calventa::sidebar {
 
 struct WeatherLocation {
   std::string Query, Name, Admin1, Country, Timezone;
-  double Latitude = 0;   // 0 means not yet known
-  double Longitude = 0;  // 0 means not yet known
+  // Both 0 means not yet known; one of them 0 is a place on the equator or
+  // the prime meridian.
+  double Latitude = 0;
+  double Longitude = 0;
 };
 
 struct Settings {

@@ -115,8 +115,12 @@ Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,
                                          {"name", trimSpace(query)}}));
   auto body = client.get(url, kMaxGeocodingBodyBytes, "application/json");
   if (!body) return body.error();
+  return decodeGeocoding(*body);
+}
+
+Result<std::vector<GeocodingResult>> decodeGeocoding(const std::string& body) {
   try {
-    json doc = json::parse(*body);
+    json doc = json::parse(body);
     if (!doc.is_object()) throw DecodeError{"answer is not an object"};
     std::vector<GeocodingResult> out;
     const json* results = field(doc, "results");
@@ -182,7 +186,7 @@ Result<WeatherSnapshot> decodeForecast(const std::string& body) {
 Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConfig& config,
                                      const WeatherLocation& location) {
   WeatherLocation place = location;
-  if (place.Latitude == 0 || place.Longitude == 0) {
+  if (!hasCoordinates(place)) {
     std::string q = trimSpace(place.Query);
     if (q.empty()) q = trimSpace(place.Name);
     // The service's own client, so that stopping the service aborts this too.
@@ -208,6 +212,13 @@ Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConf
                        .count();
   w->LocationLabel = formatLocationLabel(place);
   return w;
+}
+
+bool hasCoordinates(const WeatherLocation& location) {
+  // One coordinate of exactly 0 is a real place on the equator or the prime
+  // meridian; only both at 0 (never written to the file) means not looked up.
+  return std::isfinite(location.Latitude) && std::isfinite(location.Longitude) &&
+         (location.Latitude != 0 || location.Longitude != 0);
 }
 
 std::string defaultLocationQuery(const std::string& locale) {

@@ -27,10 +27,16 @@ Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,
                                                     const std::string& query,
                                                     const std::string& locale);
 
-// The weather record for a place; a place without both coordinates is
-// looked up first (and not written back).
+// True when the place's coordinates are known: both finite and not both 0.
+bool hasCoordinates(const WeatherLocation& location);
+
+// The weather record for a place; a place without coordinates is looked up
+// first (and not written back).
 Result<WeatherSnapshot> fetchWeather(const HttpClient& client, const ServiceConfig& config,
                                      const WeatherLocation& location);
+
+// Decodes a geocoding answer: its results, none when it has no "results".
+Result<std::vector<GeocodingResult>> decodeGeocoding(const std::string& body);
 
 // Decodes a forecast answer into a ready record (updatedUnix and label left
 // to the caller).

@@ -55,6 +55,27 @@ expect_out "settings normalised on load" '{
 }' "$CALVENTACTL" settings
 
 printf '%s' '{"themeMode": "dark", "uiSizePercent": "120"}' >"$CONF/settings.json"
+expect_out "a value of the wrong type falls back alone" '{
+  "uiSizePercent": 100,
+  "globalHotkey": "Ctrl+Alt+Space",
+  "themeMode": "dark",
+  "sidebar": {
+    "weatherLocation": {
+      "query": "New York",
+      "name": "New York"
+    },
+    "newsCategories": [
+      "top",
+      "technology",
+      "ai"
+    ]
+  }
+}' "$CALVENTACTL" settings
+grep -q '^calventactl: warning: .*uiSizePercent: ' "$WORK/a value of the wrong type falls back alone.err" \
+  || fail "no warning naming the key: $(cat "$WORK/a value of the wrong type falls back alone.err")"
+pass "the fallback is warned about on stderr"
+
+printf '%s' '{"themeMode": "dark", "uiSizePercent": 120' >"$CONF/settings.json"
 expect_out "malformed settings give the fallback record" '{
   "uiSizePercent": 100,
   "globalHotkey": "Ctrl+Alt+Space",

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/file_io.h"
 #include "common/strings.h"
 #include "platform/autostart.h"
 
@@ -60,16 +61,18 @@ class XdgAutostart final : public Autostart {
     auto dir = autostartDir();
     if (!dir) return dir.error();
     std::string path = *dir + "/" + name + ".desktop";
+    ReadFailure why = ReadFailure::None;
+    auto text = readRegularFile(path, kSmallFileLimit, &why);
+    if (!text) {
+      if (why == ReadFailure::NotFound) return false;
+      return errorf("read autostart entry: %s", text.message().c_str());
+    }
     GKeyFile* kf = g_key_file_new();
     GError* err = nullptr;
-    bool loaded = g_key_file_load_from_file(kf, path.c_str(), G_KEY_FILE_NONE, &err);
-    if (!loaded) {
+    if (!g_key_file_load_from_data(kf, text->data(), text->size(), G_KEY_FILE_NONE, &err)) {
       g_key_file_free(kf);
-      bool fileError = err && err->domain == G_FILE_ERROR;
-      bool missing = fileError && err->code == G_FILE_ERROR_NOENT;
-      std::string msg = takeError(err);
-      if (missing || !fileError) return false;  // no entry, or one that does not parse
-      return errorf("read autostart entry: %s", msg.c_str());
+      (void)takeError(err);
+      return false;  // an entry that does not parse starts nothing
     }
     bool enabled = true;
     gchar* exec = g_key_file_get_string(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -17,7 +18,9 @@ using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 // The message of err, which is freed.
 std::string takeGError(GError* err);
+// At most 1 MiB of a regular file; never blocks on a FIFO.
 Result<KeyFilePtr> loadKeyFile(const std::string& path);
+Result<KeyFilePtr> parseKeyFile(std::string_view text);
 // A string key of the group, trimmed; empty when missing.
 std::string keyString(GKeyFile* kf, const char* group, const char* key);
 std::string keyLocaleString(GKeyFile* kf, const char* group, const char* key);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/strings.h"
 #include "platform/linux/desktop_entry_linux.h"
 #include "platform/linux/inventory_linux.h"
@@ -17,9 +18,17 @@ std::string takeGError(GError* err) {
 }
 
 Result<KeyFilePtr> loadKeyFile(const std::string& path) {
+  // Read through the bounded, non-blocking reader: an entry named like a
+  // desktop file may be a FIFO or a huge file on a hostile desktop.
+  auto text = readRegularFile(path, kSmallFileLimit);
+  if (!text) return text.error();
+  return parseKeyFile(*text);
+}
+
+Result<KeyFilePtr> parseKeyFile(std::string_view text) {
   KeyFilePtr kf(g_key_file_new());
   GError* err = nullptr;
-  if (!g_key_file_load_from_file(kf.get(), path.c_str(), G_KEY_FILE_NONE, &err))
+  if (!g_key_file_load_from_data(kf.get(), text.data(), text.size(), G_KEY_FILE_NONE, &err))
     return Error(takeGError(err));
   return kf;
 }

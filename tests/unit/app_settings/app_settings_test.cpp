@@ -124,15 +124,6 @@ TEST_F(Settings, MalformedFileGivesFallbackWithEmptySidebar) {
       "{\"themeMode\": \"dark\",}",
       "[]",
       "42",
-      R"({"themeMode": "dark", "uiSizePercent": 120.5})",
-      R"({"themeMode": "dark", "uiSizePercent": 1e2})",
-      R"({"themeMode": "dark", "uiSizePercent": "120"})",
-      R"({"themeMode": "dark", "uiSizePercent": 9223372036854775808})",
-      R"({"themeMode": "dark", "globalHotkey": 5})",
-      R"({"themeMode": "dark", "sidebar": []})",
-      R"({"themeMode": "dark", "sidebar": {"newsCategories": "top"}})",
-      R"({"themeMode": "dark", "sidebar": {"newsCategories": [1]}})",
-      R"({"themeMode": "dark", "sidebar": {"weatherLocation": {"latitude": "48"}}})",
       R"({"themeMode": "dark"} trailing)",
   };
   for (const char* content : cases) {
@@ -155,9 +146,10 @@ TEST_F(Settings, LenientWhereTheFormatAllows) {
   AppSettings s = loadAppSettings();
   EXPECT_EQ(s.UISizePercent, 130);
   EXPECT_EQ(s.ThemeMode, "system");
-  // The location missing from the file keeps the default city beside the coordinate.
+  // A stored location is never laid over the default city: one without a
+  // name or query is no place, and the default city comes back whole.
   EXPECT_EQ(s.Sidebar.WeatherLocation.Query, "New York");
-  EXPECT_EQ(s.Sidebar.WeatherLocation.Latitude, 5);
+  EXPECT_EQ(s.Sidebar.WeatherLocation.Latitude, 0);
   EXPECT_EQ(s.Sidebar.NewsCategories, kDefaultCategories);
 
   writeFile(settingsPath(), "null");
@@ -215,22 +207,14 @@ TEST_F(Settings, SaveKeepsTheModeOfAnExistingFile) {
 }
 
 TEST_F(Settings, FailedReplaceLeavesNoTemporaryFile) {
-  // A folder where the file should be: the rename fails.
+  // A folder where the file should be: nothing is written, nothing left over.
   std::filesystem::create_directories(settingsPath());
   Status st = saveAppSettings(AppSettings{});
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.message().rfind("write settings file: ", 0), 0u) << st.message();
+  EXPECT_EQ(st.message().rfind("cannot save settings: ", 0), 0u) << st.message();
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"settings.json"});
-  // An unreadable "file" is like no file.
+  // An unreadable "file" loads like no file.
   expectDefaults(loadAppSettings());
-}
-
-TEST_F(Settings, ReplaceFileContentsReplacesWhole) {
-  std::string path = root_ + "/data.json";
-  writeFile(path, std::string(5000, 'x'));
-  ASSERT_TRUE(replaceFileContents(path, "short", 0644).ok());
-  EXPECT_EQ(readFile(path), "short");
-  EXPECT_FALSE(replaceFileContents(root_ + "/missing/dir/file", "x", 0644).ok());
 }
 
 }  // namespace

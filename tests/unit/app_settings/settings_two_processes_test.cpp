@@ -8,6 +8,7 @@
 
 #include "app/app_settings.h"
 #include "app/json_fields.h"
+#include "common/file_io.h"
 #include "temp_home.h"
 
 extern char** environ;
@@ -27,7 +28,7 @@ TEST(SettingsFileChild, DISABLED_WriterLoop) {
   ASSERT_TRUE(path.ok());
   int partial = 0, fallbacks = 0, saveErrors = 0;
   for (int i = 0; i < kIterations; ++i) {
-    auto raw = readFileContents(*path);
+    auto raw = readRegularFile(*path, kSmallFileLimit);
     if (!raw || !jsonfields::parse(*raw).ok()) ++partial;
     AppSettings s = loadAppSettings();
     if (s.ThemeMode != "dark" || s.Sidebar.NewsCategories != kMarkerCategories) ++fallbacks;

@@ -268,7 +268,7 @@ TEST_F(ScanTest, CachesReadOnlyWhatChanged) {
   EXPECT_EQ(icons->count(notes), 4);
 }
 
-TEST_F(ScanTest, FolderErrorsOnlyWhenNothingWasFound) {
+TEST_F(ScanTest, FolderErrorsAreReportedEvenBesideItems) {
   // Folders that exist but cannot be listed (plain files stand in for
   // unreadable folders, which root could read anyway).
   writeFile(tmp / "not-a-folder-1", "x");
@@ -287,9 +287,17 @@ TEST_F(ScanTest, FolderErrorsOnlyWhenNothingWasFound) {
   EXPECT_EQ(snap.Error, st.message());
 
   f.userApplicationMenuDir = home + "/.local/share/applications";
-  auto [found, ok] = NewService(platform, f)->scanItems();
+  auto withApps = NewService(platform, f);
+  std::string problems;
+  auto [found, ok] = withApps->scanItems(&problems);
   EXPECT_TRUE(ok.ok());
   EXPECT_FALSE(found.empty());
+  // Applications were found, but the broken desktop folders are still reported.
+  EXPECT_EQ(problems, st.message());
+  auto [shown, shownErr] = withApps->refresh("");
+  EXPECT_TRUE(shownErr.ok());
+  EXPECT_TRUE(shown.Ready);
+  EXPECT_EQ(shown.Error, st.message());
 }
 
 TEST_F(ScanTest, MissingFoldersAreNoError) {

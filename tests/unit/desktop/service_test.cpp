@@ -29,6 +29,7 @@ class ServiceTest : public ::testing::Test {
       auto w = std::make_unique<ScriptedWatcher>(clock, script);
       w->failAdd = failAdd;
       watcher = w.get();
+      watcherClosed = w->closed;
       return std::unique_ptr<platform::FolderWatcher>(std::move(w));
     };
     folders.userDesktop = desktop;
@@ -71,7 +72,8 @@ class ServiceTest : public ::testing::Test {
   Folders folders;
   std::vector<ScriptedWatcher::Scheduled> script;
   std::string watcherError, failAdd;
-  ScriptedWatcher* watcher = nullptr;
+  ScriptedWatcher* watcher = nullptr;  // owned by the service: valid while it runs
+  std::shared_ptr<std::atomic<bool>> watcherClosed;
   std::unique_ptr<Service> service;
 
   struct Call {
@@ -162,7 +164,8 @@ TEST_F(ServiceTest, FolderThatCannotBeWatched) {
   service = NewService(platform, folders);
   auto [snap, st] = service->Start(recorder());
   EXPECT_EQ(st.message(), "watch path " + desktop + ": no such watch");
-  EXPECT_TRUE(watcher->closed);
+  // The failed start already freed the watcher: only the shared flag is left.
+  EXPECT_TRUE(*watcherClosed);
   EXPECT_EQ(callCount(), 0u);
   EXPECT_TRUE(snap.Items.empty());
 }
@@ -178,7 +181,7 @@ TEST_F(ServiceTest, NoCallbackAfterStop) {
   size_t n = callCount();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(callCount(), n);
-  EXPECT_TRUE(watcher->closed);
+  EXPECT_TRUE(*watcherClosed);
   EXPECT_TRUE(service->Stop().ok());  // a second Stop is harmless
 }
 

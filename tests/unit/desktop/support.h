@@ -114,7 +114,7 @@ class ScriptedWatcher final : public platform::FolderWatcher {
     return Status::Ok();
   }
   Result<std::optional<platform::FolderEvent>> Next(std::chrono::milliseconds timeout) override {
-    if (closed) return Error("closed");
+    if (*closed) return Error("closed");
     auto now = clock_->now();
     if (!script_.empty() && script_.front().at <= now + timeout) {
       if (script_.front().at > now) clock_->advance(script_.front().at - now);
@@ -129,13 +129,14 @@ class ScriptedWatcher final : public platform::FolderWatcher {
     return std::optional<platform::FolderEvent>();
   }
   Status Close() override {
-    closed = true;
+    *closed = true;
     return Status::Ok();
   }
 
   std::vector<std::string> added;
   std::string failAdd;
-  std::atomic<bool> closed{false};
+  // Shared, so a test can still read it after the service freed the watcher.
+  std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
   bool endWhenDone = false;
 
  private:

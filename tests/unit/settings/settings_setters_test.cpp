@@ -33,7 +33,8 @@ TEST(SettingsState, MalformedFileGivesEmptySidebarRecordButServiceUsesDefaults) 
   auto options = SettingsHarness::shellProfile(true);
   options.beforeConstruction = [](testing::PrivateHome& home) {
     std::filesystem::create_directories(home.configDir());
-    std::ofstream(home.settingsPath()) << R"({"themeMode": "dark", "uiSizePercent": 1.5})";
+    // Not JSON at all (a value of the wrong type would fall back alone).
+    std::ofstream(home.settingsPath()) << R"({"themeMode": "dark", "uiSizePercent": 1.5,)";
   };
   SettingsHarness h(options);
   h.start();
@@ -86,7 +87,7 @@ TEST(SetUISizePercent, SaveErrorChangesNothing) {
   std::filesystem::create_directories(h.home.settingsPath());  // a folder where the file goes
   auto r = h.app->page().SetUISizePercent(150);
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.message().find("write settings file"), std::string::npos) << r.message();
+  EXPECT_NE(r.message().find(h.home.settingsPath()), std::string::npos) << r.message();
   EXPECT_EQ(h.app->GetState().UISizePercent, 100);
   auto t = h.app->page().SetThemeMode("dark");
   ASSERT_FALSE(t.ok());

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "common/debug_log.h"
 #include "local_server.h"
 #include "sidebar/news.h"
 
@@ -247,17 +251,34 @@ TEST_F(NewsFetch, FailureRules) {
   server.serveFixture("/news/business/rss.xml", "feed-empty-channel.xml");
   server.serveFixture("/category/startups/feed/", "feed-malformed.xml");
 
-  // Every source of the default categories fails: an error made of the three texts.
+  // Every source of the default categories fails: an error made of the three
+  // texts, each with the causes of its sources.
   LocalServer down;
   ServiceConfig downConfig;
   downConfig.bbcBase = down.base();
   downConfig.techcrunchBase = down.base();
   auto news = fetchNews(client, downConfig, {"top", "technology", "ai"});
   ASSERT_FALSE(news.ok());
-  EXPECT_EQ(news.message(), "top feed unavailable; technology feed unavailable; ai feed unavailable");
+  EXPECT_EQ(news.message(),
+            "top feed unavailable (BBC News: unexpected status 404 Not Found); "
+            "technology feed unavailable (BBC Technology: unexpected status 404 Not Found, "
+            "TechCrunch: unexpected status 404 Not Found); "
+            "ai feed unavailable (TechCrunch AI: unexpected status 404 Not Found)");
 
-  // Only "ai" fails: no error returned, the text travels in the record.
+  // Only "ai" fails: no error returned, the text travels in the record, and
+  // the cause reaches the debug log.
+  char logDir[] = "/tmp/calventa-news-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(logDir), nullptr);
+  std::string logPath = std::string(logDir) + "/debug.log";
+  ASSERT_TRUE(openDebugLog(logPath));
   news = fetch({"top", "ai"});
+  closeDebugLog();
+  std::ifstream logIn(logPath);
+  std::string logText((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(logDir);
+  EXPECT_NE(logText.find("news: ai feed failed: TechCrunch AI: unexpected status 404 Not Found"),
+            std::string::npos)
+      << logText;
   ASSERT_TRUE(news.ok()) << news.message();
   EXPECT_TRUE(news->Ready);
   EXPECT_EQ(news->Error, "ai feed unavailable");
@@ -274,7 +295,9 @@ TEST_F(NewsFetch, FailureRules) {
   // A malformed feed counts as a failure.
   news = fetch({"startups", "business"});
   ASSERT_FALSE(news.ok());
-  EXPECT_EQ(news.message(), "startups feed unavailable");
+  EXPECT_EQ(news.message(),
+            "startups feed unavailable (TechCrunch Startups: decode feed: Start-end tags mismatch "
+            "at offset 193)");
 
   // One source of two failing costs only its own stories.
   server.serveFixture("/feed/", "techcrunch-feed.xml");

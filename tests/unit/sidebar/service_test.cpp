@@ -209,6 +209,17 @@ TEST_F(SidebarService, UnreadableCacheGivesEmptySnapshot) {
   Service missing(config);
   EXPECT_EQ(ojson(missing.loadCache()), ojson(Snapshot{}));
 
+  // Odd files under the cache's name neither hang nor exhaust the start.
+  fs::remove(config.cachePath);
+  ASSERT_EQ(::mkfifo(config.cachePath.c_str(), 0644), 0);
+  EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "fifo";
+  fs::remove(config.cachePath);
+  fs::create_symlink("/dev/zero", config.cachePath);
+  EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "/dev/zero";
+  fs::remove(config.cachePath);
+  writeFile(config.cachePath, "{\"weather\": {\"locationLabel\": \"" + std::string(17 << 20, 'x') + "\"}}");
+  EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "over 16 MiB";
+
   writeFile(config.cachePath, "{ corrupt");
   Snapshot initial = start();
   EXPECT_FALSE(initial.Weather.Ready);
@@ -234,7 +245,12 @@ TEST_F(SidebarService, FailureAfterSuccessKeepsDataAndSetsError) {
   EXPECT_TRUE(now.News.Ready);
   EXPECT_FALSE(now.News.Loading);
   EXPECT_EQ(ojson(now.News.Categories), ojson(good.News.Categories));
-  EXPECT_EQ(now.News.Error, "top feed unavailable; technology feed unavailable; ai feed unavailable");
+  // Every feed failed: the causes are shown, not only that they failed.
+  EXPECT_EQ(now.News.Error.rfind("top feed unavailable (BBC News: unexpected status ", 0), 0u)
+      << now.News.Error;
+  EXPECT_NE(now.News.Error.find("; ai feed unavailable (TechCrunch AI: unexpected status "),
+            std::string::npos)
+      << now.News.Error;
   EXPECT_EQ(ojson(cached()), ojson(now));
 
   // The next success clears the errors again.

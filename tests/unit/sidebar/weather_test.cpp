@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "comma_locale.h"
@@ -87,21 +88,31 @@ TEST_F(WeatherFetch, NumbersInRequestsIgnoreTheProcessLocale) {
   EXPECT_EQ(formatFloat(40.5), "40.5");
 }
 
-TEST_F(WeatherFetch, EitherCoordinateZeroResolvesAgain) {
+TEST_F(WeatherFetch, OnlyBothCoordinatesZeroResolveAgain) {
+  // A place on the equator or the prime meridian is a known place: it must
+  // not be looked up again on every refresh.
   struct Case {
     double lat, lon;
     size_t geocodingRequests;
-  } cases[] = {{0, 121.5, 1}, {31.2, 0, 1}, {31.2, 121.5, 0}};
+    const char* forecastCoordinates;
+  } cases[] = {{0, 121.5, 0, "latitude=0&longitude=121.5"},
+               {31.2, 0, 0, "latitude=31.2&longitude=0"},
+               {31.2, 121.5, 0, "latitude=31.2&longitude=121.5"},
+               {0, 0, 1, "latitude=31.2222&longitude=121.4581"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.forecastCoordinates);
     size_t before = server.count("/v1/search");
     auto w = fetch({"Shanghai", "Shanghai", "", "China", "", c.lat, c.lon});
     ASSERT_TRUE(w.ok()) << w.message();
-    EXPECT_EQ(server.count("/v1/search") - before, c.geocodingRequests) << c.lat << "," << c.lon;
+    EXPECT_EQ(server.count("/v1/search") - before, c.geocodingRequests);
     EXPECT_EQ(w->LocationLabel, "Shanghai, China");
+    // Known coordinates go straight to the forecast with them.
+    EXPECT_NE(server.requests().back().query.find(c.forecastCoordinates), std::string::npos)
+        << server.requests().back().query;
   }
-  // Known coordinates go straight to the forecast with them.
-  EXPECT_NE(server.requests().back().query.find("latitude=31.2&longitude=121.5"),
-            std::string::npos);
+  EXPECT_FALSE(hasCoordinates({"x", "x", "", "", "", 0, 0}));
+  EXPECT_FALSE(hasCoordinates({"x", "x", "", "", "", std::nan(""), 3}));
+  EXPECT_TRUE(hasCoordinates({"x", "x", "", "", "", 0, -78.5}));
 }
 
 TEST_F(WeatherFetch, LookupFailures) {
