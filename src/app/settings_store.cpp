@@ -1,5 +1,7 @@
 #include "app/settings_store.h"
 
+#include "app/stored_file.h"
+
 #include <mutex>
 
 namespace calventa::app {
@@ -36,18 +38,15 @@ class FileSettingsStore final : public SettingsStore {
   AppSettings load() override {
     auto path = configFile(dir_, "settings.json");
     if (!path) return defaultAppSettings(locale_);
-    auto content = readFileContents(*path);
-    if (!content) return defaultAppSettings(locale_);
-    return decodeAppSettings(*content, locale_);
+    LoadedSettings loaded = loadAppSettingsFrom(*path, locale_);
+    logStoredFileProblems(*path, loaded.problem.message());
+    return std::move(loaded.settings);
   }
 
   Status save(const AppSettings& settings) override {
-    std::string encoded = encodeAppSettings(settings, locale_);
     auto path = configFile(dir_, "settings.json");
     if (!path) return path.error();
-    Status st = replaceFileContents(*path, encoded, 0644);
-    if (!st) return st.error().wrap("write settings file");
-    return Status::Ok();
+    return saveAppSettingsTo(*path, settings, locale_);
   }
 
  private:
