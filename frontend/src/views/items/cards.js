@@ -1,0 +1,109 @@
+// Item cards: anchors to the item's file address that the page never follows
+// (the host opens items). Behaviour is attached once per container, so a
+// grid of thousands of cards costs no listeners of its own.
+import { fallbackLabel } from '../shared/categories.js';
+import { itemFileURI, itemTooltip } from './card-data.js';
+
+const cardItems = new WeakMap();
+
+export function itemOfCard(card) {
+  return cardItems.get(card) || null;
+}
+
+export function cardFromEvent(event) {
+  const target = event.target;
+  const card = target && typeof target.closest === 'function' ? target.closest('.desktop-item') : null;
+  return card && cardItems.has(card) ? card : null;
+}
+
+function fallbackSpan(item) {
+  const span = document.createElement('span');
+  span.className = 'desktop-item__fallback';
+  span.textContent = fallbackLabel(item);
+  return span;
+}
+
+export function renderItemCard(item) {
+  const card = document.createElement('a');
+  card.className = 'desktop-item';
+  const href = itemFileURI(item);
+  if (href) card.href = href;
+  card.tabIndex = 0;
+  card.draggable = true;
+  card.title = itemTooltip(item);
+  const icon = document.createElement('span');
+  icon.className = 'desktop-item__icon';
+  const src = typeof item.iconDataURI === 'string' ? item.iconDataURI : '';
+  if (src) {
+    const img = document.createElement('img');
+    img.alt = '';
+    img.draggable = false;
+    img.decoding = 'async';
+    img.loading = 'lazy';
+    img.src = src;
+    icon.appendChild(img);
+  } else {
+    icon.appendChild(fallbackSpan(item));
+  }
+  const name = document.createElement('span');
+  name.className = 'desktop-item__name';
+  name.textContent = item.name == null ? '' : String(item.name);
+  card.append(icon, name);
+  cardItems.set(card, item);
+  return card;
+}
+
+export function renderItemGrid(items, className = 'item-grid') {
+  const grid = document.createElement('div');
+  grid.className = className;
+  const cards = document.createDocumentFragment();
+  for (const item of items) cards.appendChild(renderItemCard(item));
+  grid.appendChild(cards);
+  return grid;
+}
+
+// actions: { open(item), menu(item, x, y), dragStart(event, item, card),
+//            dragEnd(event), suppressed() }
+export function attachCardBehaviour(container, actions) {
+  container.addEventListener('click', (event) => {
+    const card = cardFromEvent(event);
+    if (!card) return;
+    // Ctrl, Shift and plain clicks alike: never a navigation or a new window.
+    event.preventDefault();
+    if (actions.suppressed()) return;
+    actions.open(itemOfCard(card));
+  });
+  // A middle click would open the link in a new window.
+  container.addEventListener('auxclick', (event) => {
+    if (cardFromEvent(event)) event.preventDefault();
+  });
+  container.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    const card = cardFromEvent(event);
+    if (!card || event.target !== card) return;
+    event.preventDefault();
+    actions.open(itemOfCard(card));
+  });
+  container.addEventListener('contextmenu', (event) => {
+    const card = cardFromEvent(event);
+    if (!card) return;
+    event.preventDefault();
+    event.stopPropagation();
+    actions.menu(itemOfCard(card), event.clientX, event.clientY);
+  });
+  container.addEventListener('dragstart', (event) => {
+    const card = cardFromEvent(event);
+    if (card) actions.dragStart(event, itemOfCard(card), card);
+  });
+  container.addEventListener('dragend', (event) => {
+    if (cardFromEvent(event)) actions.dragEnd(event);
+  });
+  // An icon that fails to load shows the fallback label instead.
+  container.addEventListener('error', (event) => {
+    const img = event.target;
+    if (!img || img.tagName !== 'IMG' || !img.parentElement) return;
+    const card = img.closest('.desktop-item');
+    const item = card ? itemOfCard(card) : null;
+    if (item) img.replaceWith(fallbackSpan(item));
+  }, true);
+}
