@@ -15,7 +15,7 @@ export function createRenderTimer({
   let lastCount = -1;
   let wasVisible = false;
   return {
-    rendered(count, container, scriptMs) {
+    rendered(count, counts, container, scriptMs) {
       const visible = isVisible();
       const shown = visible && !wasVisible;
       wasVisible = visible;
@@ -24,9 +24,10 @@ export function createRenderTimer({
       const cards = container ? container.querySelectorAll('.desktop-item').length : 0;
       const started = now() - scriptMs;
       const where = visible ? 'panel' : 'hidden';
+      const tabs = Object.entries(counts || {}).map(([key, n]) => key + '=' + n).join(' ');
       nextFrame(() => {
-        log.info(`calventa items render: ${count} items, ${cards} cards, ${where}, script ${scriptMs.toFixed(1)} ms, ` +
-          `first frame ${(now() - started).toFixed(1)} ms`);
+        log.info(`calventa items render: ${count} items, ${cards} cards, tabs ${tabs}, ${where}, ` +
+          `script ${scriptMs.toFixed(1)} ms, first frame ${(now() - started).toFixed(1)} ms`);
       });
       return true;
     }

@@ -12,7 +12,7 @@ import { deleteDesktopItemWithConfirm as deleteFlow } from '../shared/delete-ite
 import { desktopItemMenuEntries } from '../shared/context-menu.js';
 import { activationGuard, dragSession, shouldSuppressActivate, attachPageDragReset } from '../shared/page-drag.js';
 import {
-  groupItems, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden
+  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden
 } from './item-model.js';
 import { attachCardBehaviour } from './cards.js';
 import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
@@ -71,7 +71,7 @@ function renderNow(items) {
   if (isSearchOpen()) renderResults(groups, filtering);
   hooks.renderFolderDialog();
   updateScrollButton();
-  timer.rendered(items.length, elements.tabContent, performance.now() - started);
+  timer.rendered(items.length, tabCounts(groups), elements.tabContent, performance.now() - started);
 }
 
 // A drag in flight keeps its card: the render waits for the drag to end.

@@ -94,6 +94,8 @@ export function createContextMenu({ doc = document, getRoot, getScale = () => 1,
     menu.style.left = place.left + 'px';
     menu.style.top = place.top + 'px';
     openMenu = menu;
+    // Keyboard users can act at once: Enter runs the first entry.
+    menu.firstElementChild.focus({ preventScroll: true });
     return menu;
   }
 
