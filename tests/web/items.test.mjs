@@ -56,8 +56,9 @@ async function search(page, text) {
   await page.fill('#itemFilterInput', text);
 }
 
+// The tooltip is the name, a line break (CSS "\\a "), the path.
 function cardSelector(name, scope = '#tabContent') {
-  return `${scope} .desktop-item[title^=${JSON.stringify(name + '\n')}]`;
+  return `${scope} .desktop-item[title^="${name.replace(/["\\]/g, '\\$&')}\\a "]`;
 }
 
 describe('tabs, counts and cards', () => {
@@ -187,7 +188,7 @@ describe('search', () => {
     const p = await open();
     try {
       await search(p.page, 'e');
-      await p.page.click('#itemFilterOverlayBackdrop', { position: { x: 5, y: 5 } }).catch(() => {});
+      await p.page.click('#itemFilterOverlayBackdrop', { position: { x: 60, y: 600 } });
       // The overlay closed and cleared; filter again without it to reach the tabs.
       assert.equal(await p.page.inputValue('#itemFilterInput'), '');
       await p.page.evaluate(() => {
@@ -215,7 +216,7 @@ describe('search', () => {
     try {
       const closers = {
         escape: () => p.page.press('#itemFilterInput', 'Escape'),
-        backdrop: () => p.page.click('#itemFilterOverlayBackdrop', { position: { x: 3, y: 3 } }),
+        backdrop: () => p.page.click('#itemFilterOverlayBackdrop', { position: { x: 60, y: 600 } }),
         card: async () => {
           await p.page.click('#itemFilterResults .desktop-item');
           await sleep(120);
@@ -401,19 +402,21 @@ describe('opening and drag-out', () => {
     try {
       const sel = cardSelector('Folder 001');
       const started = await dispatchDrag(p.page, sel, 'dragstart');
+      // (The allowed effect, copy, only takes in a real drag: the node unit
+      // test and the shell's drop window check it.)
       assert.deepEqual(started.types.slice(0, 2), ['text/uri-list', 'text/plain']);
-      assert.equal(started.effect, 'copy');
       assert.equal(started.uri, 'file:///home/tester/Desktop/Folder%20001');
       assert.equal(started.text, '/home/tester/Desktop/Folder 001');
       assert.ok(await p.page.evaluate(() => document.getElementById('panel').classList.contains('panel--dragging')));
-      await dispatchDrag(p.page, sel, 'dragend');
-      const t0 = Date.now();
-      await p.page.click(sel);
-      assert.ok(Date.now() - t0 < 250, 'the click came within 250 ms');
-      assert.deepEqual(await hostCalls(p.page, 'OpenDesktopItem'), []);
-      await p.page.focus(sel);
-      await p.page.keyboard.press('Enter');
-      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 1, 'Enter opens at once');
+      // The end of the drag, a click and Enter in one go: well within 250 ms.
+      await p.page.evaluate((s) => {
+        const card = document.querySelector(s);
+        card.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: window.__dt }));
+        card.click();
+        card.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      }, sel);
+      await sleep(20);
+      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 1, 'the click is ignored, Enter opens');
       await sleep(300);
       await p.page.click(sel);
       assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 2, 'clicks open again after 250 ms');
@@ -453,6 +456,30 @@ describe('opening and drag-out', () => {
       await p.page.evaluate(() => window.dispatchEvent(new DragEvent('drop', { bubbles: true })));
       await p.page.waitForFunction(() => window.__host.calls.filter((c) => c.method === 'SetDraggingOut').length === 2);
       assert.deepEqual(await hostCalls(p.page, 'SetDraggingOut'), [[true], [false]]);
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('a large desktop', () => {
+  it('shows the first cards at once and the rest as the content scrolls', async () => {
+    const many = [];
+    for (let i = 0; i < 2300; i += 1) many.push(makeItem('file ' + String(i).padStart(4, '0') + '.txt', { category: 'document' }));
+    const p = await open({ state: panelState(many) });
+    try {
+      await clickTab(p.page, 'document');
+      assert.equal((await tabs(p.page)).find((b) => b.key === 'document').count, 2300);
+      const first = await p.page.evaluate(() => document.querySelectorAll('#tabContent .desktop-item').length);
+      assert.ok(first >= 240 && first < 2300, String(first));
+      await p.page.waitForFunction(() => {
+        const scroll = document.getElementById('contentScroll');
+        scroll.scrollTop = scroll.scrollHeight;
+        return document.querySelectorAll('#tabContent .desktop-item').length === 2300;
+      }, null, { timeout: 20000, polling: 100 });
+      const last = await cardNames(p.page);
+      assert.equal(last.at(-1), 'file 2299.txt');
+      assert.equal(new Set(last).size, 2300, 'each card once');
     } finally {
       await p.close();
     }

@@ -53,12 +53,47 @@ export function renderItemCard(item) {
   return card;
 }
 
-export function renderItemGrid(items, className = 'item-grid') {
+// A grid shows its first CARD_BATCH cards at once and the next batch each
+// time its last card comes near the visible part of scrollRoot, so a desktop
+// of thousands of items costs the first render only what can be seen.
+export const CARD_BATCH = 240;
+const PRELOAD_MARGIN = '0px 0px 1200px 0px';
+const gridObservers = new WeakMap();
+
+function appendBatch(grid, items, from) {
+  const end = Math.min(items.length, from + CARD_BATCH);
+  const cards = document.createDocumentFragment();
+  for (let i = from; i < end; i += 1) cards.appendChild(renderItemCard(items[i]));
+  grid.appendChild(cards);
+  return end;
+}
+
+// Stops the growing of the grids a container held before it is rebuilt.
+export function releaseGrids(container) {
+  for (const observer of gridObservers.get(container) || []) observer.disconnect();
+  gridObservers.delete(container);
+}
+
+export function renderItemGrid(items, className = 'item-grid', { container = null, scrollRoot = null } = {}) {
   const grid = document.createElement('div');
   grid.className = className;
-  const cards = document.createDocumentFragment();
-  for (const item of items) cards.appendChild(renderItemCard(item));
-  grid.appendChild(cards);
+  let next = appendBatch(grid, items, 0);
+  if (next >= items.length) return grid;
+  if (typeof IntersectionObserver !== 'function') {
+    while (next < items.length) next = appendBatch(grid, items, next);
+    return grid;
+  }
+  const observer = new IntersectionObserver((entries) => {
+    if (!entries.some((entry) => entry.isIntersecting)) return;
+    observer.disconnect();
+    next = appendBatch(grid, items, next);
+    if (next < items.length) observer.observe(grid.lastElementChild);
+  }, { root: scrollRoot, rootMargin: PRELOAD_MARGIN });
+  observer.observe(grid.lastElementChild);
+  if (container) {
+    if (!gridObservers.has(container)) gridObservers.set(container, []);
+    gridObservers.get(container).push(observer);
+  }
   return grid;
 }
 

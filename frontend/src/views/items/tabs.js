@@ -1,5 +1,5 @@
 // The tab bar and the tab content of the item column.
-import { renderItemGrid } from './cards.js';
+import { renderItemGrid, releaseGrids } from './cards.js';
 
 export function renderTabBar(tabBar, buttons, t) {
   const fragment = document.createDocumentFragment();
@@ -40,9 +40,12 @@ function sectionHeader(prefix, title, count) {
 
 // Without a filter one grid of the active tab (nothing for an empty tab);
 // with one, a section per tab that has matches.
-export function renderTabContent(tabContent, content, t) {
+// scrollRoot: the element that scrolls the content.
+export function renderTabContent(tabContent, content, t, scrollRoot = null) {
+  releaseGrids(tabContent);
+  const grid = (items, className) => renderItemGrid(items, className, { container: tabContent, scrollRoot });
   if (content.kind === 'grid') {
-    tabContent.replaceChildren(...(content.items.length > 0 ? [renderItemGrid(content.items)] : []));
+    tabContent.replaceChildren(...(content.items.length > 0 ? [grid(content.items)] : []));
     return;
   }
   const fragment = document.createDocumentFragment();
@@ -50,7 +53,7 @@ export function renderTabContent(tabContent, content, t) {
     const element = document.createElement('section');
     element.className = 'tab-section';
     element.id = 'tab-section-' + section.key;
-    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length), renderItemGrid(section.items));
+    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length), grid(section.items));
     fragment.appendChild(element);
   }
   tabContent.replaceChildren(fragment);
@@ -58,6 +61,7 @@ export function renderTabContent(tabContent, content, t) {
 
 // The search results: applications first, as ordinary item cards.
 export function renderSearchResults(results, sections, t) {
+  releaseGrids(results);
   if (sections.length === 0) {
     const empty = document.createElement('p');
     empty.className = 'panel-search-empty';
@@ -72,7 +76,7 @@ export function renderSearchResults(results, sections, t) {
     element.dataset.category = section.key;
     element.append(
       sectionHeader('panel-search-section', t(section.labelKey), section.items.length),
-      renderItemGrid(section.items, 'panel-search-section__grid')
+      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results })
     );
     fragment.appendChild(element);
   }

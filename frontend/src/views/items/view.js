@@ -67,7 +67,7 @@ function renderNow(items) {
   activeTab = resolveActiveTab(activeTab);
   hooks.renderLauncher(f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
-  renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t);
+  renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
   if (isSearchOpen()) renderResults(groups, filtering);
   hooks.renderFolderDialog();
   updateScrollButton();
