@@ -32,11 +32,17 @@ export function createItemDragOut({ session, guard, root }) {
     guard.suppressFor(DRAG_SUPPRESS_MS);
     if (root) root.classList.add('panel--dragging');
     if (card) card.classList.add('desktop-item--dragging');
+    // WebKit refuses a drag that starts on a link to a local file from a page
+    // of another origin ("Not allowed to drag local resource") before it looks
+    // at the data set here: the card lays its link aside while dragged.
+    const href = card && typeof card.getAttribute === 'function' ? card.getAttribute('href') : null;
+    if (href !== null) card.removeAttribute('href');
     session.onEnd(() => {
       guard.setDraggingOut(false);
       guard.suppressFor(DRAG_SUPPRESS_MS);
       if (root) root.classList.remove('panel--dragging');
       if (card) card.classList.remove('desktop-item--dragging');
+      if (href !== null) card.setAttribute('href', href);
     });
     return active;
   }
