@@ -73,8 +73,10 @@ constexpr const char* kBridgeScript = R"JS((() => {
     }
     return delivered;
   }
+  // platform: the page's texts name this desktop's facilities (Trash, log in).
   Object.defineProperty(window, 'calventaHost', {
-    value: Object.freeze({ call, has, on }), writable: false, configurable: false, enumerable: false });
+    value: Object.freeze({ call, has, on, platform: 'linux' }),
+    writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__calventaHostEmit', {
     value: emit, writable: false, configurable: false, enumerable: false });
 })();)JS";
