@@ -8,7 +8,7 @@ import { onState, updateState, latestState, createStateQueue } from './state.js'
 import { initLocale, onLocale } from './locale.js';
 import { applyTheme, followSystemTheme } from './theme.js';
 import { syncAdaptiveLayout } from './layout.js';
-import { closeContextMenus } from './context-menu.js';
+import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
@@ -45,6 +45,7 @@ onState('layout', (state) => syncAdaptiveLayout(state));
 onState('items', (state) => items.update(itemsOf(state)));
 
 onLeavePanel(launcher.closeOverlays);
+items.setItemViewHooks({ removeFromFolders: launcher.removeItemFromAllFolders });
 onLocale(sidebar.onLocale);
 
 // Pushed states wait for the first folder load and keep their arrival order.
@@ -62,6 +63,7 @@ async function refreshState() {
 }
 
 function attachEventHandlers() {
+  attachContextMenu(window);
   window.addEventListener('resize', () => {
     closeContextMenus();
     syncAdaptiveLayout(latestState);

@@ -62,14 +62,23 @@ geometry() {
 # Screen point of a design point of the canvas.
 at() { awk -v x="$1" -v y="$2" -v cx="$CANVAS_X" -v cy="$CANVAS_Y" -v s="$SCALE" 'BEGIN{printf "%d %d", cx + x*s, cy + y*s}'; }
 
+panel_shown() { xwininfo -id "$win" -shape | grep -q "shape extents: *${WIDTH}x${HEIGHT}+0+0"; }
+
+# Expands with the pointer resting on the shell. A collapse still on its way
+# from an earlier moment with the pointer outside may fold it once more: ask
+# again until the panel stays.
 expand() {
-  local limit=${1:-10}
+  local limit=${1:-10} tries
   geometry
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  "$CALVENTACTL" expand >/dev/null || fail "calventactl expand failed"
-  wait_until "$limit" sh -c "xwininfo -id $win -shape | grep -q 'shape extents: *${WIDTH}x${HEIGHT}+0+0'" \
-    || fail "the panel did not expand"
-  sleep 0.5
+  for tries in $(seq 5); do
+    "$CALVENTACTL" expand >/dev/null || fail "calventactl expand failed"
+    if wait_until "$limit" panel_shown; then
+      sleep 0.7
+      panel_shown && return 0
+    fi
+  done
+  fail "the panel did not expand"
 }
 
 start_shell
@@ -131,9 +140,9 @@ pass "click opened Photos with its default handler"
 expand
 xdotool mousemove "$card_x" "$card_y" click 3
 sleep 0.5
-xdotool key --window "$win" Return
+xdotool key Return
 sleep 0.6
-xdotool key --window "$win" Return
+xdotool key Return
 wait_until 10 test -d "$XDG_DATA_HOME/Trash/files/Photos" || fail "Photos is not in the trash"
 [ ! -e "$desk/Photos" ] || fail "Photos is still on the desktop"
 log_has "page call DeleteDesktopItem: ok" || fail "DeleteDesktopItem was not called"
@@ -143,8 +152,9 @@ pass "delete moved Photos into the trash of the private home"
 "$CALVENTACTL" quit >/dev/null || fail "quit failed"
 wait_until 15 process_gone "$shell_pid" || fail "the shell did not end"
 
-# A desktop of 2,300 items: the first render of the panel after a state.
-for i in $(seq -w 1 2300); do : >"$desk/item-$i.txt"; done
+# A desktop of 2,300 folders, all in the tab shown first: the first render of
+# the panel after a state.
+(cd "$desk" && seq -f 'folder-%04g' 1 2300 | xargs mkdir)
 start_shell
 expand 60
 wait_until 60 rendered_panel_with "23[0-9][0-9] items" || fail "no render of the large desktop: $(render_line)"

@@ -471,7 +471,7 @@ describe('a large desktop', () => {
       await clickTab(p.page, 'document');
       assert.equal((await tabs(p.page)).find((b) => b.key === 'document').count, 2300);
       const first = await p.page.evaluate(() => document.querySelectorAll('#tabContent .desktop-item').length);
-      assert.ok(first >= 240 && first < 2300, String(first));
+      assert.ok(first >= 100 && first < 2300, String(first));
       await p.page.waitForFunction(() => {
         const scroll = document.getElementById('contentScroll');
         scroll.scrollTop = scroll.scrollHeight;

@@ -56,7 +56,7 @@ export function renderItemCard(item) {
 // A grid shows its first CARD_BATCH cards at once and the next batch each
 // time its last card comes near the visible part of scrollRoot, so a desktop
 // of thousands of items costs the first render only what can be seen.
-export const CARD_BATCH = 240;
+export const CARD_BATCH = 120;
 const PRELOAD_MARGIN = '0px 0px 1200px 0px';
 const gridObservers = new WeakMap();
 

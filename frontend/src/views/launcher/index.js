@@ -2,7 +2,7 @@
 // folders. Owns #appSidebar, #appSidebarMeta, the organize and new-folder
 // buttons, the folder dialog and the launcher order.
 import { closeContextMenus } from '../../context-menu.js';
-import { appFolders } from './folders.js';
+import { appFolders, setAppFolders, persistAppFolders, getFolderItems, buildAppFolderRecord } from './folders.js';
 
 export { appFolders, ensureAppFoldersLoaded } from './folders.js';
 
@@ -47,4 +47,15 @@ export function update(items, desktopReady) {
   if (openAppFolderId && !appFolders.some((folder) => folder.id === openAppFolderId)) {
     openAppFolderId = null;
   }
+}
+
+// A deleted item leaves every folder (only once the delete succeeded).
+export function removeItemFromAllFolders(path) {
+  if (!appFolders.some((folder) => getFolderItems(folder).some((item) => item.path === path))) return;
+  setAppFolders(appFolders.map((folder) => {
+    const items = getFolderItems(folder);
+    return items.some((item) => item.path === path)
+      ? buildAppFolderRecord(folder.id, folder.name, items.filter((item) => item.path !== path)) : folder;
+  }));
+  persistAppFolders();
 }
