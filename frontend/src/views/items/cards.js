@@ -38,8 +38,6 @@ export function renderItemCard(item) {
     const img = document.createElement('img');
     img.alt = '';
     img.draggable = false;
-    img.decoding = 'async';
-    img.loading = 'lazy';
     img.src = src;
     icon.appendChild(img);
   } else {
