@@ -41,7 +41,24 @@ LIST
 
 out=$WORK/shell.out
 render_line() { grep -a "calventa items render:" "$out" | tail -n1; }
-rendered_panel_with() { grep -a "calventa items render:" "$out" | grep "panel" | grep -q -- "$1"; }
+rendered_panel_with() { grep -a "calventa items render:" "$out" | grep "panel" | grep -- "$1" >/dev/null; }
+
+# The web view's helper processes write their caches into this HOME for a
+# moment after the shell ended: wait for them before the HOME goes away.
+webkit_gone() {
+  local f pid
+  for f in $(grep -lzx "HOME=$HOME" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${f#/proc/}; pid=${pid%/environ}
+    case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in *WebKit*) return 1 ;; esac
+  done
+  return 0
+}
+
+quit_shell() {
+  "$CALVENTACTL" quit >/dev/null || fail "quit failed"
+  wait_until 30 process_gone "$shell_pid" || fail "the shell did not end"
+  wait_until 30 webkit_gone || fail "the web view's processes did not end"
+}
 
 start_shell() {
   spawn shell "$CALVENTA"
@@ -133,7 +150,7 @@ pass "middle click: nothing opened, no navigation, no window"
 # Ctrl+click opens through the host, never by following the link.
 xdotool keydown ctrl click 1 keyup ctrl
 wait_until 10 grep -qxF "$desk/Photos" "$WORK/opened.log" || fail "the folder's handler did not run"
-log_has "page call OpenDesktopItem: ok" || fail "OpenDesktopItem was not called"
+wait_until 10 log_has "page call OpenDesktopItem: ok" || fail "OpenDesktopItem was not called"
 pass "click opened Photos with its default handler"
 
 # Delete: the item menu, Enter on its entry, Enter on the confirmation.
@@ -145,12 +162,11 @@ sleep 0.6
 xdotool key Return
 wait_until 10 test -d "$XDG_DATA_HOME/Trash/files/Photos" || fail "Photos is not in the trash"
 [ ! -e "$desk/Photos" ] || fail "Photos is still on the desktop"
-log_has "page call DeleteDesktopItem: ok" || fail "DeleteDesktopItem was not called"
+wait_until 10 log_has "page call DeleteDesktopItem: ok" || fail "DeleteDesktopItem was not called"
 wait_until 10 rendered_panel_with "tabs folder=0 document=2" || fail "the panel still shows the folder: $(render_line)"
 pass "delete moved Photos into the trash of the private home"
 
-"$CALVENTACTL" quit >/dev/null || fail "quit failed"
-wait_until 15 process_gone "$shell_pid" || fail "the shell did not end"
+quit_shell
 
 # A desktop of 2,300 folders, all in the tab shown first: the first render of
 # the panel after a state.
@@ -159,5 +175,4 @@ start_shell
 expand 60
 wait_until 60 rendered_panel_with "23[0-9][0-9] items" || fail "no render of the large desktop: $(render_line)"
 echo "figure: $(grep -a 'calventa items render:' "$out" | grep panel | grep '23[0-9][0-9] items' | head -n1 | sed 's/.*render: //')"
-"$CALVENTACTL" quit >/dev/null || true
-wait_until 15 process_gone "$shell_pid" || fail "the shell did not end"
+quit_shell
