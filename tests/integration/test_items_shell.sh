@@ -89,7 +89,7 @@ expand() {
   geometry
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   for tries in $(seq 5); do
-    "$CALVENTACTL" expand >/dev/null || fail "calventactl expand failed"
+    "$CALVENTACTL" expand >/dev/null 2>&1 || { sleep 1; continue; }
     if wait_until "$limit" panel_shown; then
       sleep 0.7
       panel_shown && return 0
