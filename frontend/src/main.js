@@ -13,7 +13,7 @@ import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
-import * as settings from './views/settings.js';
+import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
 import * as launcher from './views/launcher/index.js';
 import * as items from './views/items/index.js';
@@ -47,6 +47,7 @@ onState('items', (state) => items.update(itemsOf(state)));
 onLeavePanel(launcher.closeOverlays);
 items.setItemViewHooks({ removeFromFolders: launcher.removeItemFromAllFolders });
 onLocale(sidebar.onLocale);
+onLocale(settings.onLocale);
 
 // Pushed states wait for the first folder load and keep their arrival order.
 const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,

@@ -13,6 +13,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/color_scheme_linux.h"
 #include "platform/linux/navigation_policy_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
@@ -421,7 +422,7 @@ Status LinuxWindowShell::run() {
   preferCpuPaintingWithoutGpu();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  FollowDesktopColorScheme();
   calventa_register_resource();
 
   // One small web process; memory is handed back early.
