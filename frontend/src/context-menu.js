@@ -5,8 +5,13 @@ import { byId } from './dom.js';
 import { currentPanelScale } from './layout.js';
 import { createContextMenu } from './views/shared/context-menu.js';
 
+// Where the panel's overlays (menu, folder dialog) live.
+export function overlayRoot() {
+  return byId('panelCanvas') || byId('panelWrap');
+}
+
 const menu = createContextMenu({
-  getRoot: () => byId('panelCanvas') || byId('panelWrap'),
+  getRoot: overlayRoot,
   getScale: currentPanelScale
 });
 

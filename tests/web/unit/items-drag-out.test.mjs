@@ -1,6 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { createItemDragOut, attachDragReset, createRenderGate, DRAG_SUPPRESS_MS } from '../../../frontend/src/views/items/drag-out.js';
+import { createItemDragOut, createRenderGate, DRAG_SUPPRESS_MS } from '../../../frontend/src/views/items/drag-out.js';
+import { attachDragReset } from '../../../frontend/src/views/shared/drag-session.js';
 import { createDragSession } from '../../../frontend/src/views/shared/drag-session.js';
 import { createActivationGuard } from '../../../frontend/src/views/shared/activation.js';
 import { makeItem } from '../lib/inventory.mjs';

@@ -54,22 +54,6 @@ export function createItemDragOut({ session, guard, root }) {
   return { start, end };
 }
 
-// Window-level safety net, shared by every drag of the page.
-export function attachDragReset(win, session) {
-  const endSoon = () => {
-    if (!session.isActive()) return;
-    // After the drop target's own handlers, which may still read the drag.
-    win.setTimeout(() => session.end(), 0);
-  };
-  win.addEventListener('drop', endSoon, true);
-  win.addEventListener('dragend', endSoon, true);
-  // No press and no button-less move can happen while a drag runs.
-  win.addEventListener('pointerdown', () => { if (session.isActive()) session.end(); }, true);
-  win.addEventListener('pointermove', (event) => {
-    if (session.isActive() && event.buttons === 0) session.end();
-  }, true);
-}
-
 // Renders asked for during a drag run once it ends, the last one only.
 export function createRenderGate(session, render) {
   let pending = null;

@@ -2,6 +2,5 @@
 // items, the search overlay and the scroll-to-top button. Owns #tabBar,
 // #tabContent, #contentScroll, #itemFilter* and #scrollTopButton.
 export {
-  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch,
-  openDesktopItem, deleteDesktopItemWithConfirm, showDesktopItemContextMenu
+  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch
 } from './view.js';

@@ -3,14 +3,10 @@
 // delete, drag-out and the scroll-to-top button.
 import { byId } from '../../dom.js';
 import { t } from '../../i18n/index.js';
-import { callHost, hasBinding } from '../../host.js';
-import { panelAlert, panelConfirm } from '../../dialogs.js';
-import { closeContextMenus, presentContextMenu } from '../../context-menu.js';
+import { closeContextMenus } from '../../context-menu.js';
 import { normalizeText } from '../shared/text.js';
-import { createItemOpener } from '../shared/open-item.js';
-import { deleteDesktopItemWithConfirm as deleteFlow } from '../shared/delete-item.js';
-import { desktopItemMenuEntries } from '../shared/context-menu.js';
-import { activationGuard, dragSession, shouldSuppressActivate, attachPageDragReset } from '../shared/page-drag.js';
+import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
+import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import {
   groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden
 } from './item-model.js';
@@ -23,37 +19,18 @@ let activeTab = 'folder';
 let lastItems = [];
 let elements = null;
 
-// What the launcher and the folders give the item column. The launcher
-// renders itself with the filter and its folder dialog after the items.
+// The launcher filters its tiles with the same search text: it redraws
+// when that text changes.
 const hooks = {
-  renderLauncher: (filter) => { void filter; },
-  renderFolderDialog: () => {},
-  removeFromFolders: (path) => { void path; }
+  filterChanged: () => {}
 };
 
 export function setItemViewHooks(next) {
   Object.assign(hooks, next);
 }
 
-export const openDesktopItem = createItemOpener({ call: callHost });
-
 export function currentFilter() {
   return elements ? normalizeText(elements.input.value) : '';
-}
-
-export function deleteDesktopItemWithConfirm(item) {
-  return deleteFlow(item, {
-    t,
-    confirm: panelConfirm,
-    alert: panelAlert,
-    has: hasBinding,
-    call: callHost,
-    removeFromFolders: (path) => hooks.removeFromFolders(path)
-  });
-}
-
-export function showDesktopItemContextMenu(item, x, y) {
-  return presentContextMenu(desktopItemMenuEntries(item, { t, onDelete: deleteDesktopItemWithConfirm }), x, y);
 }
 
 const timer = createRenderTimer();
@@ -65,11 +42,9 @@ function renderNow(items) {
   const filtering = f !== '';
   const groups = groupItems(items, f, t);
   activeTab = resolveActiveTab(activeTab);
-  hooks.renderLauncher(f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
   if (isSearchOpen()) renderResults(groups, filtering);
-  hooks.renderFolderDialog();
   updateScrollButton();
   timer.rendered(items.length, tabCounts(groups), elements.tabContent, performance.now() - started);
 }
@@ -143,6 +118,7 @@ function onSearchInput() {
   updateClearButton();
   elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
   renderItems();
+  hooks.filterChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -163,6 +139,7 @@ function onTabClick(event) {
   }
   elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
   renderItems();
+  hooks.filterChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +159,7 @@ export function mount() {
     hint: byId('itemFilterHint'),
     results: byId('itemFilterResults')
   };
-  const dragOut = createItemDragOut({ session: dragSession, guard: activationGuard, root: elements.root });
+  const dragOut = createItemDragOut({ session: dragSession, guard: activation, root: elements.root });
   const actions = {
     open: (item) => { openDesktopItem(item && item.path); },
     menu: (item, x, y) => { showDesktopItemContextMenu(item, x, y); },
@@ -192,7 +169,7 @@ export function mount() {
   };
   attachCardBehaviour(elements.tabContent, actions);
   attachCardBehaviour(elements.results, actions);
-  attachPageDragReset(window);
+  attachDragSafety(window);
 
   elements.tabBar.addEventListener('click', onTabClick);
   elements.scroll.addEventListener('scroll', updateScrollButton, { passive: true });

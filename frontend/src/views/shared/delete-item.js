@@ -2,11 +2,7 @@
 // trash; only once that succeeded does the item leave the application
 // folders, so a refused delete (no permission, a system launcher, a mount
 // without a trash) keeps the user's folder placement.
-
-export function errorText(err) {
-  if (err && typeof err === 'object' && typeof err.message === 'string' && err.message) return err.message;
-  return err == null ? '' : String(err);
-}
+import { errorText } from '../../host.js';
 
 // deps: { t, confirm(title, message, options) -> Promise<boolean>,
 //         alert(title, message) -> Promise, has(method), call(method, ...args),
