@@ -48,15 +48,15 @@ std::pair<std::vector<Item>, Status> Service::scanItems() {
 
   take(scanDesktopDir(folders_.userDesktop, kSourceUser, ctx));
   take(scanDesktopDir(folders_.publicDesktop, kSourcePublic, ctx));
-  take(scanPinnedApplicationDir(folders_.taskbarPinned, kSourceTaskbarPinned, false, ctx));
-  for (const auto& file : folders_.taskbarPinnedFiles) {
+  take(scanPinnedApplicationDir(folders_.pinnedApplicationsDir, kSourceTaskbarPinned, false, ctx));
+  for (const auto& file : folders_.favouriteApplicationFiles) {
     Names none;
     if (auto item = buildApplicationItemFromFile(file, baseName(file), kSourceTaskbarPinned, none, ctx))
       items.push_back(std::move(*item));
   }
-  take(scanPinnedApplicationDir(folders_.startMenuPinned, kSourceStartPinned, false, ctx));
-  take(scanPinnedApplicationDir(folders_.userStartMenuRoot, kSourceStartPinned, true, ctx));
-  for (const auto& root : folders_.publicStartMenuRoots)
+  take(scanPinnedApplicationDir(folders_.pinnedMenuApplicationsDir, kSourceStartPinned, false, ctx));
+  take(scanPinnedApplicationDir(folders_.userApplicationMenuDir, kSourceStartPinned, true, ctx));
+  for (const auto& root : folders_.systemApplicationMenuDirs)
     take(scanPinnedApplicationDir(root, kSourceStartPinned, true, ctx));
 
   items = dedupeApplicationItems(std::move(items));

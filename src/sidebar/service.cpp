@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "common/strings.h"
+#include "common/thread_reaper.h"
 #include "sidebar/news.h"
 #include "sidebar/weather.h"
 
@@ -52,8 +53,8 @@ Service::Service(ServiceConfig config)
 Service::~Service() {
   Stop();
   // Only when the last owner let go from inside a callback of the refresh
-  // task itself; that task cannot join itself.
-  if (refreshThread_.joinable()) refreshThread_.detach();
+  // task itself; that task cannot join itself, so the joiner does.
+  if (refreshThread_.joinable()) joinLater(std::move(refreshThread_));
 }
 
 sidebar::Snapshot Service::Start(const Settings& settings, OnChange onChange) {

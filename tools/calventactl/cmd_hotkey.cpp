@@ -26,8 +26,13 @@ int runHotkey(const std::vector<std::string>& args) {
     calventa::Status st = calventa::app::CanRegisterGlobalHotkey(backend.get(), spec->display);
     if (!st) return calventactl::fail(st.message());
   }
+  const auto& m = spec->chord.modifiers;
+  nlohmann::ordered_json modifiers = nlohmann::ordered_json::array();
+  if (m.ctrl) modifiers.push_back("Ctrl");
+  if (m.alt) modifiers.push_back("Alt");
+  if (m.shift) modifiers.push_back("Shift");
   nlohmann::ordered_json j = {
-      {"binding", spec->display}, {"modifiers", spec->modifiers}, {"key", spec->key}};
+      {"binding", spec->display}, {"modifiers", modifiers}, {"key", spec->chord.key}};
   calventactl::printLine(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   return 0;
 }

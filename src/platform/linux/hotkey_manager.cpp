@@ -4,23 +4,14 @@
 
 namespace calventa::platform {
 
-namespace {
-constexpr uint32_t kNoRepeat = 0x4000;
-}
-
-HotkeyCombo hotkeyCombo(uint32_t modifiers, uint32_t virtualKey) {
-  return HotkeyCombo{modifiers & ~kNoRepeat, virtualKey};
-}
-
 GlobalHotkeyManager::GlobalHotkeyManager(HotkeyRuntimeStarter start, HotkeyProbe probe)
     : start_(std::move(start)), probe_(std::move(probe)) {}
 
 GlobalHotkeyManager::~GlobalHotkeyManager() { (void)Unregister(); }
 
-Status GlobalHotkeyManager::Register(uint32_t modifiers, uint32_t virtualKey,
+Status GlobalHotkeyManager::Register(const HotkeyChord& combo,
                                      std::shared_ptr<GlobalHotkeyQueue> events) {
   if (!events) return Error("global hotkey: no event queue");
-  HotkeyCombo combo = hotkeyCombo(modifiers, virtualKey);
   {
     std::lock_guard lock(mu_);
     if (active_ && active_->combo == combo && active_->events == events) return Status::Ok();
@@ -54,9 +45,7 @@ Status GlobalHotkeyManager::Register(uint32_t modifiers, uint32_t virtualKey,
   return Status::Ok();
 }
 
-Status GlobalHotkeyManager::CanRegister(uint32_t modifiers, uint32_t virtualKey) {
-  return probe_(hotkeyCombo(modifiers, virtualKey));
-}
+Status GlobalHotkeyManager::CanRegister(const HotkeyChord& chord) { return probe_(chord); }
 
 Status GlobalHotkeyManager::Unregister() {
   std::unique_ptr<Active> taken;

@@ -11,12 +11,8 @@
 
 namespace calventa::platform {
 
-// A combination in the parser's Windows terms; the no-repeat flag is implied.
-struct HotkeyCombo {
-  uint32_t modifiers = 0;
-  uint32_t key = 0;
-  bool operator==(const HotkeyCombo&) const = default;
-};
+// The combination a runtime grabs, in the interface's neutral terms.
+using HotkeyCombo = HotkeyChord;
 
 // One registration, live until Stop returns (the key is then free for others).
 class HotkeyRuntime {
@@ -39,9 +35,8 @@ class GlobalHotkeyManager final : public GlobalHotkeyBackend {
 
   // The same combination and queue again is a no-op; a failure keeps the old
   // registration; the new one is live before the old one is released.
-  Status Register(uint32_t modifiers, uint32_t virtualKey,
-                  std::shared_ptr<GlobalHotkeyQueue> events) override;
-  Status CanRegister(uint32_t modifiers, uint32_t virtualKey) override;
+  Status Register(const HotkeyChord& chord, std::shared_ptr<GlobalHotkeyQueue> events) override;
+  Status CanRegister(const HotkeyChord& chord) override;
   // Harmless when nothing is registered.
   Status Unregister() override;
 
@@ -59,7 +54,5 @@ class GlobalHotkeyManager final : public GlobalHotkeyBackend {
   mutable std::mutex mu_;  // never held while a runtime starts or stops
   std::unique_ptr<Active> active_;
 };
-
-HotkeyCombo hotkeyCombo(uint32_t modifiers, uint32_t virtualKey);
 
 }  // namespace calventa::platform

@@ -24,7 +24,6 @@ namespace calventa::platform {
 
 namespace {
 
-constexpr uint32_t kModAlt = 0x1, kModControl = 0x2, kModShift = 0x4;
 constexpr const char* kInUse = "global hotkey is already in use by another application";
 
 Result<Display*> openHotkeyDisplay() {
@@ -108,16 +107,17 @@ struct GrabSet {
 };
 
 Result<GrabSet> resolveGrabs(Display* d, const HotkeyCombo& combo) {
-  KeySym sym = keysymForVirtualKey(combo.key);
-  if (sym == NoSymbol) return errorf("register global hotkey: no key symbol for key code %u", combo.key);
+  KeySym sym = keysymForKeyName(combo.key);
+  if (sym == NoSymbol)
+    return errorf("register global hotkey: no key symbol for key %s", quote(combo.key).c_str());
   GrabSet g;
   g.keycodes = keycodesFor(d, sym);
   if (g.keycodes.empty())
     return errorf("register global hotkey: the keyboard has no key for %s", XKeysymToString(sym));
   ModifierMasks masks = readModifierMasks(d);
-  if (combo.modifiers & kModControl) g.modifiers |= ControlMask;
-  if (combo.modifiers & kModShift) g.modifiers |= ShiftMask;
-  if (combo.modifiers & kModAlt) g.modifiers |= masks.alt;
+  if (combo.modifiers.ctrl) g.modifiers |= ControlMask;
+  if (combo.modifiers.shift) g.modifiers |= ShiftMask;
+  if (combo.modifiers.alt) g.modifiers |= masks.alt;
   for (unsigned m : masks.locks) g.ignored |= m;
   g.ignored &= ~g.modifiers;
   std::vector<unsigned> locks;
@@ -296,27 +296,31 @@ class X11HotkeyRuntime final : public HotkeyRuntime {
 
 }  // namespace
 
-unsigned long keysymForVirtualKey(uint32_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 112 && vk <= 135) return XK_F1 + (vk - 112);
-  switch (vk) {
-    case 38: return XK_Up;
-    case 40: return XK_Down;
-    case 37: return XK_Left;
-    case 39: return XK_Right;
-    case 45: return XK_Insert;
-    case 46: return XK_Delete;
-    case 36: return XK_Home;
-    case 35: return XK_End;
-    case 33: return XK_Prior;
-    case 34: return XK_Next;
-    case 9: return XK_Tab;
-    case 13: return XK_Return;
-    case 32: return XK_space;
-    case 8: return XK_BackSpace;
-    default: return NoSymbol;
+unsigned long keysymForKeyName(const std::string& key) {
+  if (key.size() == 1) {
+    char c = key[0];
+    if (c >= 'A' && c <= 'Z') return XK_a + (c - 'A');
+    if (c >= '0' && c <= '9') return XK_0 + (c - '0');
+    return NoSymbol;
   }
+  if (key.size() >= 2 && key[0] == 'F' && key.find_first_not_of("0123456789", 1) == std::string::npos) {
+    int n = std::atoi(key.c_str() + 1);
+    if (n >= 1 && n <= 24) return XK_F1 + (n - 1);
+    return NoSymbol;
+  }
+  struct Named {
+    const char* name;
+    unsigned long sym;
+  };
+  static const Named kNamed[] = {
+      {"Up", XK_Up},         {"Down", XK_Down},         {"Left", XK_Left},   {"Right", XK_Right},
+      {"Insert", XK_Insert}, {"Delete", XK_Delete},     {"Home", XK_Home},   {"End", XK_End},
+      {"PageUp", XK_Prior},  {"PageDown", XK_Next},     {"Tab", XK_Tab},     {"Enter", XK_Return},
+      {"Space", XK_space},   {"Backspace", XK_BackSpace},
+  };
+  for (const auto& n : kNamed)
+    if (key == n.name) return n.sym;
+  return NoSymbol;
 }
 
 std::vector<unsigned> grabModifierVariants(unsigned modifiers, const std::vector<unsigned>& lockMasks) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/global_hotkey.h"
@@ -11,8 +12,8 @@
 
 namespace calventa::platform {
 
-// The keysym a parsed virtual-key code stands for; NoSymbol when none.
-unsigned long keysymForVirtualKey(uint32_t virtualKey);
+// The keysym of a canonical key name ("K", "F5", "PageUp"); NoSymbol when none.
+unsigned long keysymForKeyName(const std::string& key);
 
 // Every modifier state to grab: the combination with each mix of the lock
 // masks (CapsLock, NumLock, ScrollLock) that must not change its meaning.

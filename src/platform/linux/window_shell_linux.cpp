@@ -207,14 +207,7 @@ class LinuxWindowShell final : public WindowShell {
   // Runs fn on the GTK main thread, in order with every other such call.
   void onMain(std::function<void()> fn) {
     if (ended_.load()) return;
-    auto* job = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    DispatchToGtkThread(std::move(fn));
   }
 
   // A close asked for from outside, or a quit: the controller decides.

@@ -220,12 +220,12 @@ TEST(FileOperations, OpenRejectsWhatItCannotOpen) {
 
 TEST(InventoryFolders, XdgFoldersAreAbsolute) {
   InventoryFolders f = ResolveLinuxInventoryFolders();
-  for (const auto& p : {f.home, f.userDesktop, f.userStartMenuRoot}) {
+  for (const auto& p : {f.home, f.userDesktop, f.userApplicationMenuDir}) {
     if (!p.empty()) {
       EXPECT_EQ(p.front(), '/') << p;
     }
   }
-  for (const auto& p : f.publicStartMenuRoots) EXPECT_EQ(p.front(), '/') << p;
+  for (const auto& p : f.systemApplicationMenuDirs) EXPECT_EQ(p.front(), '/') << p;
 }
 
 }  // namespace

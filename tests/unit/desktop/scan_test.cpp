@@ -46,9 +46,9 @@ class ScanTest : public ::testing::Test {
     f.home = home;
     f.userDesktop = home + "/Desktop";
     f.publicDesktop = home + "/public/Desktop";
-    f.taskbarPinned = home + "/pinned";
-    f.userStartMenuRoot = home + "/.local/share/applications";
-    f.publicStartMenuRoots = {home + "/system/applications"};
+    f.pinnedApplicationsDir = home + "/pinned";
+    f.userApplicationMenuDir = home + "/.local/share/applications";
+    f.systemApplicationMenuDirs = {home + "/system/applications"};
     return f;
   }
 
@@ -199,7 +199,7 @@ TEST_F(ScanTest, MergeKeepsTheBestPlacedCopy) {
   EXPECT_EQ(find(items, "Chrome")->Path, home + "/pinned/chrome.desktop");
   // Without the pin, the start-menu copy beats the desktop shortcut.
   Folders f = folders();
-  f.taskbarPinned.clear();
+  f.pinnedApplicationsDir.clear();
   items = scan(*NewService(platform, f));
   EXPECT_EQ(find(items, "Chrome")->Path, home + "/system/applications/sub/chrome.desktop");
   EXPECT_EQ(find(items, "Chrome")->Source, "start_pinned");
@@ -207,8 +207,8 @@ TEST_F(ScanTest, MergeKeepsTheBestPlacedCopy) {
 
 TEST_F(ScanTest, FavouriteFilesArePinned) {
   Folders f = folders();
-  f.taskbarPinned.clear();
-  f.taskbarPinnedFiles = {home + "/system/applications/shared-tool.desktop", home + "/missing.desktop"};
+  f.pinnedApplicationsDir.clear();
+  f.favouriteApplicationFiles = {home + "/system/applications/shared-tool.desktop", home + "/missing.desktop"};
   auto items = scan(*NewService(platform, f));
   const Item* tool = find(items, "Shared Tool");
   ASSERT_NE(tool, nullptr);
@@ -286,7 +286,7 @@ TEST_F(ScanTest, FolderErrorsOnlyWhenNothingWasFound) {
   EXPECT_FALSE(snap.Ready);
   EXPECT_EQ(snap.Error, st.message());
 
-  f.userStartMenuRoot = home + "/.local/share/applications";
+  f.userApplicationMenuDir = home + "/.local/share/applications";
   auto [found, ok] = NewService(platform, f)->scanItems();
   EXPECT_TRUE(ok.ok());
   EXPECT_FALSE(found.empty());
@@ -295,7 +295,7 @@ TEST_F(ScanTest, FolderErrorsOnlyWhenNothingWasFound) {
 TEST_F(ScanTest, MissingFoldersAreNoError) {
   Folders f = folders();
   f.publicDesktop = home + "/no/such/Desktop";
-  f.publicStartMenuRoots.push_back(home + "/nowhere/applications");
+  f.systemApplicationMenuDirs.push_back(home + "/nowhere/applications");
   auto s = NewService(platform, f);
   auto [snap, st] = s->refresh("");
   EXPECT_TRUE(st.ok());
@@ -307,12 +307,12 @@ TEST_F(ScanTest, MissingFoldersAreNoError) {
 TEST_F(ScanTest, UnresolvedFoldersNeverBecomeRelative) {
   Folders f;
   f.userDesktop = "Desktop";  // what an unset HOME would give
-  f.userStartMenuRoot = "";
-  f.publicStartMenuRoots = {"share/applications", home + "/system/applications",
+  f.userApplicationMenuDir = "";
+  f.systemApplicationMenuDirs = {"share/applications", home + "/system/applications",
                             home + "/system/applications"};
   auto s = NewService(platform, f);
   EXPECT_EQ(s->folders().userDesktop, "");
-  EXPECT_EQ(s->folders().publicStartMenuRoots, std::vector<std::string>{home + "/system/applications"});
+  EXPECT_EQ(s->folders().systemApplicationMenuDirs, std::vector<std::string>{home + "/system/applications"});
   EXPECT_EQ(s->Snapshot().UserDesktopPath, "");
 }
 

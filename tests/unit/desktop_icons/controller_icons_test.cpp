@@ -2,9 +2,7 @@
 // desktop shows, and the crash-safe marker goes with hiding and restoring.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "fakes/fakes.h"
-#include "fakes/private_home.h"
+#include "fakes/controller_fixture.h"
 #include "unit/desktop_icons/memory_marker.h"
 
 using namespace calventa;
@@ -12,23 +10,15 @@ using calventa::testing::MemoryMarker;
 
 namespace {
 
-struct Controller {
-  calventa::testing::PrivateHome home;
-  fakes::FakePlatform fake;
-  fakes::FakeWindowShell shell;
-  std::shared_ptr<MemoryMarker> marker = std::make_shared<MemoryMarker>();
-  std::unique_ptr<app::App> app;
-
-  explicit Controller(const std::string& mode) {
-    app::AppDeps deps;
-    deps.platform = fake.bundle();
-    deps.platform.desktopIconsMarker = marker;
-    deps.executablePath = [] { return Result<std::string>(std::string("/opt/calventa/bin/calventa")); };
-    deps.startProcess = [](const std::vector<std::string>&, const std::string&) { return Status::Ok(); };
-    deps.closeExistingWindow = [](const std::string&) { return true; };
-    deps.returnFreeMemory = [] {};
-    app = app::NewApp(35, 35, 732, 423, 860, 720, app::AppOptions{mode, false, false}, std::move(deps));
-  }
+// The shared controller fixture with an in-memory marker.
+struct Controller : calventa::testing::Controller {
+  std::shared_ptr<MemoryMarker> marker;
+  explicit Controller(const std::string& mode, std::shared_ptr<MemoryMarker> m = std::make_shared<MemoryMarker>())
+      : calventa::testing::Controller(
+            mode, false, false,
+            calventa::testing::ControllerExtras{
+                false, false, {}, [m](app::AppDeps& deps) { deps.platform.desktopIconsMarker = m; }}),
+        marker(std::move(m)) {}
 };
 
 TEST(ControllerDesktopIcons, StateFollowsTheDesktopNotTheLastToggle) {
@@ -40,7 +30,7 @@ TEST(ControllerDesktopIcons, StateFollowsTheDesktopNotTheLastToggle) {
   c.fake.desktopIcons->visible = false;
   EXPECT_TRUE(c.app->GetState().DesktopIconsHidden);
   // And its toggle shows them, as its button promised.
-  auto r = c.app->ToggleDesktopIcons();
+  auto r = c.app->page().ToggleDesktopIcons();
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->DesktopIconsHidden);
   EXPECT_TRUE(c.fake.desktopIcons->visible);
