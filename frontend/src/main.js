@@ -8,7 +8,7 @@ import { onState, updateState, latestState, createStateQueue } from './state.js'
 import { initLocale, onLocale } from './locale.js';
 import { applyTheme, followSystemTheme } from './theme.js';
 import { syncAdaptiveLayout } from './layout.js';
-import { closeContextMenus } from './context-menu.js';
+import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
@@ -48,6 +48,8 @@ onState('items', (state) => {
 });
 
 onLeavePanel(launcher.closeOverlays);
+// The launcher's tiles follow the search text too.
+items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(latestState || {})) });
 onLocale(sidebar.onLocale);
 onLocale(settings.onLocale);
 
@@ -66,6 +68,7 @@ async function refreshState() {
 }
 
 function attachEventHandlers() {
+  attachContextMenu(window);
   window.addEventListener('resize', () => {
     closeContextMenus();
     syncAdaptiveLayout(latestState);

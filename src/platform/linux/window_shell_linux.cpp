@@ -14,6 +14,7 @@
 #include "common/strings.h"
 #include "common/thread_pool.h"
 #include "platform/linux/color_scheme_linux.h"
+#include "platform/linux/navigation_policy_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
 
@@ -274,20 +275,19 @@ class LinuxWindowShell final : public WindowShell {
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+      return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(req);
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!uri || !NavigationAllowed(newWindow ? NavigationKind::NewWindow : NavigationKind::SameView,
+                                   uri, kOrigin)) {
+      debugPrintf("%s refused: %s", newWindow ? "new window" : "navigation", uri ? uri : "(none)");
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-      const char* uri = webkit_uri_request_get_uri(req);
-      if (!uri || !startsWith(uri, kOrigin)) {
-        debugPrintf("navigation refused: %s", uri ? uri : "(none)");
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
     }
     return FALSE;
   }

@@ -3,7 +3,7 @@
 // scroll position stays; only opening another folder builds a new one.
 import { el } from '../../dom.js';
 import { t } from '../../i18n/index.js';
-import { overlayRoot } from '../shared/menu.js';
+import { overlayRoot } from '../../context-menu.js';
 import { dialogTile } from './tiles.js';
 
 const CLOSE_DELAY_MS = 240;

@@ -3,12 +3,11 @@
 import { byId, setText } from '../../dom.js';
 import { t, activeLocale, platform } from '../../i18n/index.js';
 import { panelAlert, panelConfirm, panelPrompt } from '../../dialogs.js';
-import { closeContextMenus } from '../../context-menu.js';
+import { closeContextMenus, presentContextMenu } from '../../context-menu.js';
 import { latestState } from '../../state.js';
 import { matchesFilter } from '../shared/categories.js';
 import { normalizeText } from '../shared/text.js';
 import { dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
-import { presentContextMenu, attachContextMenuClosing } from '../shared/menu.js';
 import { openDesktopItem, showDesktopItemContextMenu, onItemDeleted } from '../shared/item-actions.js';
 import { model } from './page-model.js';
 import { appTile, folderTile } from './tiles.js';
@@ -234,7 +233,6 @@ function handleEscape(event) {
 export function mount() {
   model.loadOrder();
   attachDragSafety();
-  attachContextMenuClosing();
   setDragActions({
     model,
     items: currentItems,

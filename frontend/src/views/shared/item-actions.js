@@ -1,15 +1,14 @@
-// Opening an item, its context menu and deleting it after confirmation.
-// Shared by the item cards and the launcher's tiles.
-import { callHost, hasBinding, errorText } from '../../host.js';
+// Opening an item, its context menu and deleting it after confirmation: the
+// page's one wiring of them, used by the item cards and the launcher's tiles.
+import { callHost, hasBinding } from '../../host.js';
 import { t } from '../../i18n/index.js';
 import { panelAlert, panelConfirm } from '../../dialogs.js';
-import { presentContextMenu } from './menu.js';
+import { presentContextMenu } from '../../context-menu.js';
+import { createItemOpener } from './open-item.js';
+import { deleteDesktopItemWithConfirm as deleteFlow } from './delete-item.js';
+import { desktopItemMenuEntries } from './context-menu.js';
 
-export function openDesktopItem(path) {
-  return callHost('OpenDesktopItem', path).catch((err) => {
-    console.error('OpenDesktopItem failed:', err);
-  });
-}
+export const openDesktopItem = createItemOpener({ call: callHost });
 
 const deletedListeners = [];
 
@@ -19,27 +18,7 @@ export function onItemDeleted(fn) {
   deletedListeners.push(fn);
 }
 
-// The folders keep the item until the delete succeeded: a refused delete
-// (no trash on that mount, no permission) loses nothing.
-export async function deleteDesktopItemWithConfirm(item) {
-  const path = item && typeof item.path === 'string' ? item.path : '';
-  if (!path) return false;
-  const label = item.name || path;
-  const confirmed = await panelConfirm(t('dialog.deleteItem.title'), t('dialog.deleteItem.body', { label }), {
-    confirmLabel: t('dialog.deleteItem.confirm'), danger: true
-  });
-  if (!confirmed) return false;
-  if (!hasBinding('DeleteDesktopItem')) {
-    console.error('DeleteDesktopItem binding is not available');
-    return false;
-  }
-  try {
-    await callHost('DeleteDesktopItem', path);
-  } catch (err) {
-    console.error('DeleteDesktopItem failed:', err);
-    panelAlert(t('dialog.deleteFailed.title'), errorText(err));
-    return false;
-  }
+function forgetDeleted(path) {
   for (const fn of deletedListeners) {
     try {
       fn(path);
@@ -47,12 +26,21 @@ export async function deleteDesktopItemWithConfirm(item) {
       console.error('Forgetting a deleted item failed:', err);
     }
   }
-  return true;
+}
+
+// The folders keep the item until the delete succeeded: a refused delete
+// (no trash on that mount, no permission) loses nothing.
+export function deleteDesktopItemWithConfirm(item) {
+  return deleteFlow(item, {
+    t,
+    confirm: panelConfirm,
+    alert: panelAlert,
+    has: hasBinding,
+    call: callHost,
+    removeFromFolders: forgetDeleted
+  });
 }
 
 export function showDesktopItemContextMenu(item, x, y) {
-  if (!item || !item.path) return null;
-  return presentContextMenu([
-    { label: t('common.delete'), danger: true, action: () => deleteDesktopItemWithConfirm(item) }
-  ], x, y);
+  return presentContextMenu(desktopItemMenuEntries(item, { t, onDelete: deleteDesktopItemWithConfirm }), x, y);
 }

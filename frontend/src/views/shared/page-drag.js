@@ -1,11 +1,9 @@
 // The page's one drag session and activation guard, shared by every drag
 // source of the panel (item cards, launcher tiles, folder tiles, dialog
-// tiles). A drag whose end never reaches its source (the source left the
-// document) is ended by the window: a drop anywhere, a dragend seen in the
-// capture phase, or the next press or buttonless move.
+// tiles), with the window-level reset that keeps a drag from sticking.
 import { callHost } from '../../host.js';
 import { createActivationGuard } from './activation.js';
-import { createDragSession } from './drag-session.js';
+import { createDragSession, attachDragReset } from './drag-session.js';
 
 export const activation = createActivationGuard();
 export const dragSession = createDragSession({ setDraggingOut: (value) => callHost('SetDraggingOut', value) });
@@ -26,17 +24,9 @@ export function carriesType(event, type) {
 
 let attached = false;
 
+// Once for the page, whichever view mounts first.
 export function attachDragSafety(win = window) {
   if (attached) return;
   attached = true;
-  win.addEventListener('dragend', () => dragSession.end(), true);
-  // A drop target reads the session while the drop is dispatched; the
-  // session ends once that dispatch is over.
-  win.addEventListener('drop', () => {
-    if (dragSession.isActive()) setTimeout(() => dragSession.end(), 0);
-  }, true);
-  win.addEventListener('pointerdown', () => dragSession.end(), true);
-  win.addEventListener('pointermove', (event) => {
-    if (event.buttons === 0 && dragSession.isActive()) dragSession.end();
-  }, true);
+  attachDragReset(win, dragSession);
 }
