@@ -1,10 +1,12 @@
 // Inventory timings on a synthetic desktop: 2,000 files and 300 application
-// entries. Prints the first scan with icons, a rescan with every icon cached,
-// and the time from one file change to the callback.
+// entries unless given (bench_inventory_bench FILES APPS). Prints the first
+// scan with icons, a rescan with every icon cached, and the time from one file
+// change to the callback.
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,13 @@ void makeTree(const fs::path& home, int files, int apps) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 2000;
+  int apps = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (files < 0 || apps < 0) {
+    std::fprintf(stderr, "usage: bench_inventory_bench [FILES APPS]\n");
+    return 2;
+  }
   fs::path base = fs::read_symlink("/proc/self/exe").parent_path();
   std::string tmpl = (base / "inventory-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) {
@@ -53,7 +61,7 @@ int main() {
     return 1;
   }
   fs::path home = tmpl;
-  makeTree(home, 2000, 300);
+  makeTree(home, files, apps);
 
   platform::Platform p;
   p.clock = Clock::system();
@@ -105,8 +113,8 @@ int main() {
   }
   (void)service->Stop();
 
-  std::printf("desktop of %zu items (2000 files and folders, 300 application entries)\n",
-              second.Items.size());
+  std::printf("desktop of %zu items (%d files and folders, %d application entries)\n",
+              second.Items.size(), files, apps);
   std::printf("first scan with icons:        %8.1f ms%s\n", Ms(t1 - t0).count(),
               err1.ok() ? "" : " (error)");
   std::printf("rescan, every icon cached:    %8.1f ms\n", Ms(t2 - t1).count());

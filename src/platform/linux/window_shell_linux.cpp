@@ -63,13 +63,26 @@ constexpr const char* kBridgeScript = R"JS((() => {
     listeners.get(key).add(fn);
     return () => listeners.get(key).delete(fn);
   }
+  // The host logs when a new view has first been painted (after the
+  // listeners' work has settled and one more frame has passed).
+  let shownView = '';
+  function reportFrame(name, arg, pending) {
+    if (name !== 'calventa:state' || !arg || typeof arg.viewMode !== 'string') return;
+    if (arg.viewMode === shownView) return;
+    const view = shownView = arg.viewMode;
+    Promise.allSettled(pending).then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+      port.postMessage(JSON.stringify({ id: 0, method: '__frame', args: [view] })).catch(() => {});
+    })));
+  }
   function emit(name, arg) {
     const set = listeners.get(name);
     if (!set) return 0;
     let delivered = 0;
+    const pending = [];
     for (const fn of Array.from(set)) {
-      try { fn(arg); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
+      try { pending.push(fn(arg)); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
     }
+    reportFrame(name, arg, pending);
     return delivered;
   }
   Object.defineProperty(window, 'calventaHost', {
@@ -162,7 +175,7 @@ class LinuxWindowShell final : public WindowShell {
   void emitEvent(const std::string& name, const ordered_json& arg) override {
     std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
                          jsonForScript(arg) + ");";
-    auto* eventName = new std::string(name);
+    auto* eventName = new std::string(strprintf("%s (%zu bytes)", name.c_str(), script.size()));
     onMain([this, script, eventName] {
       if (!pageLoaded_) {
         delete eventName;
@@ -333,17 +346,27 @@ class LinuxWindowShell final : public WindowShell {
     std::string method = envelope["method"].get<std::string>();
     ordered_json args = envelope.contains("args") ? envelope["args"] : ordered_json::array();
     if (!args.is_array()) return finish(errorReply("bridge: malformed call"));
+    if (method == "__frame") {
+      // Read by scripts/bench: when a view was first painted, on the monotonic clock.
+      std::string view = args.size() == 1 && args[0].is_string() ? args[0].get<std::string>() : "";
+      debugPrintf("page frame %s painted at monotonic %.1f ms", quote(view).c_str(),
+                  g_get_monotonic_time() / 1000.0);
+      return finish(R"({"ok":true,"result":null})");
+    }
     if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
 
     bool posted = calls_.post([this, method, args, finish, errorReply] {
       auto result = client_.callMethod(method, args);
-      debugPrintf("page call %s: %s", method.c_str(),
-                  result ? "ok" : ("error: " + result.message()).c_str());
-      if (!result) return finish(errorReply(result.message()));
+      if (!result) {
+        debugPrintf("page call %s: error: %s", method.c_str(), result.message().c_str());
+        return finish(errorReply(result.message()));
+      }
       ordered_json r;
       r["ok"] = true;
       r["result"] = std::move(*result);
-      finish(jsonForScript(r));
+      std::string text = jsonForScript(r);
+      debugPrintf("page call %s: ok (%zu bytes)", method.c_str(), text.size());
+      finish(text);
     });
     if (!posted) finish(errorReply("bridge: the application is ending"));
   }
