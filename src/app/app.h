@@ -77,6 +77,7 @@ class App final : public platform::ShellClient {
                                             const nlohmann::ordered_json& args) override;
   std::string instanceMessage(const std::string& message) override;
   void quitRequested() override { QuitApp(); }
+  std::shared_ptr<const std::string> iconPNG(const std::string& hash) override;  // page_icons.cpp
 
   UIState GetState();
   std::string GetSystemLocale();

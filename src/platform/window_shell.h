@@ -3,6 +3,7 @@
 // its UI thread.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ class ShellClient {
   virtual void quitRequested() = 0;
   // A message from another process over the instance channel ("activate", ...).
   virtual std::string instanceMessage(const std::string& message) = 0;
+  // The inventory icon (PNG) stored under a content hash; null when unknown.
+  // Called on the shell's UI thread: it must not block.
+  virtual std::shared_ptr<const std::string> iconPNG(const std::string& hash) {
+    (void)hash;
+    return nullptr;
+  }
 };
 
 class WindowShell {

@@ -13,6 +13,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/page_routes.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
 
@@ -29,11 +30,6 @@ using nlohmann::ordered_json;
 constexpr const char* kScheme = "calventa";
 constexpr const char* kOrigin = "calventa://app/";
 constexpr const char* kResourceRoot = "/app/calventa/page";
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
-    "script-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
-    "frame-src 'none'; form-action 'none'";
-
 // Injected before any page script: the only door between page and host.
 constexpr const char* kBridgeScript = R"JS((() => {
   'use strict';
@@ -95,18 +91,6 @@ std::string jsonForScript(const ordered_json& j) {
   // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail;
   // ASCII-only output leaves nothing for the script parser to misread.
   return j.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
-}
-
-const char* mimeFor(const std::string& path) {
-  if (endsWith(path, ".html")) return "text/html";
-  if (endsWith(path, ".css")) return "text/css";
-  if (endsWith(path, ".js") || endsWith(path, ".mjs")) return "text/javascript";
-  if (endsWith(path, ".png")) return "image/png";
-  if (endsWith(path, ".svg")) return "image/svg+xml";
-  if (endsWith(path, ".json")) return "application/json";
-  if (endsWith(path, ".woff2")) return "font/woff2";
-  if (endsWith(path, ".ico")) return "image/x-icon";
-  return "application/octet-stream";
 }
 
 class LinuxWindowShell final : public WindowShell {
@@ -261,27 +245,42 @@ class LinuxWindowShell final : public WindowShell {
     g_object_unref(value);
   }
 
-  static void onUriScheme(WebKitURISchemeRequest* request, gpointer) {
+  static void onUriScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
     std::string uri = webkit_uri_scheme_request_get_uri(request);
-    std::string path = webkit_uri_scheme_request_get_path(request);
     auto fail = [&](const std::string& why) {
       GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", why.c_str());
       webkit_uri_scheme_request_finish_error(request, error);
       g_error_free(error);
     };
     if (!startsWith(uri, kOrigin)) return fail("unknown origin: " + uri);
-    if (path.empty() || path == "/") path = "/index.html";
-    if (path.find("..") != std::string::npos) return fail("bad path: " + path);
-    GBytes* bytes = g_resources_lookup_data((std::string(kResourceRoot) + path).c_str(),
-                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) return fail("not found: " + path);
+    PageResponse route = RoutePagePath(webkit_uri_scheme_request_get_path(request),
+                                       [self](const std::string& hash) { return self->client_.iconPNG(hash); });
+    GBytes* bytes = nullptr;
+    if (route.body) {
+      // The stored icon is immutable and outlives the request through this copy of its handle.
+      auto* keep = new std::shared_ptr<const std::string>(route.body);
+      bytes = g_bytes_new_with_free_func(route.body->data(), route.body->size(),
+                                         [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); },
+                                         keep);
+    } else if (route.status == 200) {
+      bytes = g_resources_lookup_data((std::string(kResourceRoot) + route.resourcePath).c_str(),
+                                      G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    }
+    if (!bytes) {
+      debugPrintf("page request refused: %s", route.reason.empty() ? uri.c_str() : route.reason.c_str());
+      route.status = 404;
+      route.contentType = "text/plain";
+      bytes = g_bytes_new_static("", 0);
+    }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_content_type(response, mimeFor(path));
+    webkit_uri_scheme_response_set_content_type(response, route.contentType.c_str());
+    if (route.status != 200) webkit_uri_scheme_response_set_status(response, route.status, "Not Found");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    for (const auto& [name, value] : route.headers)
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
