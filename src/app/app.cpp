@@ -431,8 +431,15 @@ UIState App::GetState() { return currentState(); }
 void App::emitState() {
   auto* ctx = ctx_.load();
   if (!ctx || !frontendReady_.load()) return;
-  ordered_json j = currentState();
-  ctx->emitEvent("calventa:state", j);
+  // The inventory part is encoded once per snapshot and crosses to the page
+  // only when it changed (see state_parts.h).
+  auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
+  UIState state = currentState();
+  state.Desktop = desktop::Snapshot{};
+  ordered_json j = state;
+  j["desktop"] = nullptr;
+  EncodedPart part = desktopPart_.encode(snapshot);
+  ctx->emitEventWithPart("calventa:state", j, "desktop", part.json, part.version);
 }
 
 void App::setWindowState(const std::string& viewMode, const std::string& placement, bool visible,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/state_parts.h"
 #include "app/ui_state.h"
 #include "common/rect.h"
 #include "common/result.h"
@@ -207,6 +208,7 @@ class App final : public platform::ShellClient {
   const int64_t baseSettingsWidth_, baseSettingsHeight_, basePanelGap_ = 6;
   std::string locale_;
   std::unique_ptr<desktop::Service> desktopService_;
+  DesktopPartCache desktopPart_;
 
   // Atomic flags.
   std::atomic<bool> frontendReady_{false};

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,16 @@ constexpr const char* kBridgeScript = R"JS((() => {
       port.postMessage(JSON.stringify({ id: 0, method: '__frame', args: [view] })).catch(() => {});
     })));
   }
-  function emit(name, arg) {
+  // Parts the host sent once and now only names (the inventory of the
+  // state): each listener gets its own copy of the whole object.
+  const parts = new Map();
+  function emit(name, arg, transport) {
+    if (transport && arg && typeof arg === 'object') {
+      const key = String(transport.part);
+      if (Object.prototype.hasOwnProperty.call(transport, 'value')) parts.set(key, transport.value);
+      if (!parts.has(key)) throw new Error('calventaHost: part ' + key + ' was never sent');
+      arg[key] = structuredClone(parts.get(key));
+    }
     const set = listeners.get(name);
     if (!set) return 0;
     let delivered = 0;
@@ -159,7 +169,7 @@ class LinuxWindowShell final : public WindowShell {
   void emitEvent(const std::string& name, const ordered_json& arg) override {
     std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
                          jsonForScript(arg) + ");";
-    auto* eventName = new std::string(strprintf("%s (%zu bytes)", name.c_str(), script.size()));
+    auto* eventName = new Emitted{name, script.size()};
     onMain([this, script, eventName] {
       if (!pageLoaded_) {
         delete eventName;
@@ -167,6 +177,31 @@ class LinuxWindowShell final : public WindowShell {
       }
       webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           &LinuxWindowShell::onEmitted, eventName);
+    });
+  }
+  void emitEventWithPart(const std::string& name, const ordered_json& arg, const std::string& partKey,
+                         std::shared_ptr<const std::string> partJson, uint64_t partVersion) override {
+    if (!partJson) return emitEvent(name, arg);
+    std::string head = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
+                       jsonForScript(arg) + ", {\"part\": " + jsonForScript(ordered_json(partKey));
+    onMain([this, name, head, partKey, partJson, partVersion] {
+      if (!pageLoaded_) return;
+      // Main thread only, in order with page loads: a new page has no parts.
+      auto sent = partsSent_.find(partKey);
+      bool known = sent != partsSent_.end() && sent->second == partVersion;
+      std::string script;
+      script.reserve(head.size() + (known ? 0 : partJson->size()) + 16);
+      script += head;
+      if (!known) {
+        script += ", \"value\": ";
+        script += *partJson;
+      }
+      script += "});";
+      partsSent_[partKey] = partVersion;
+      auto* eventName = new Emitted{name, script.size()};
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted,
+                                          eventName);
     });
   }
   void quit() override {
@@ -231,17 +266,24 @@ class LinuxWindowShell final : public WindowShell {
     webkit_web_view_load_uri(view_, (std::string(kOrigin) + "index.html").c_str());
   }
 
+  // An event on its way to the page; its size is logged for scripts/bench.
+  struct Emitted {
+    std::string name;
+    size_t bytes = 0;
+  };
+
   static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::string> name(static_cast<std::string*>(data));
+    std::unique_ptr<Emitted> event(static_cast<Emitted*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (!value) {
-      debugPrintf("page event %s failed: %s", name->c_str(), error ? error->message : "unknown");
+      debugPrintf("page event %s failed: %s", event->name.c_str(), error ? error->message : "unknown");
       if (error) g_error_free(error);
       return;
     }
     int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-    debugPrintf("page event %s delivered to %d listener(s)", name->c_str(), delivered);
+    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)", event->name.c_str(), delivered,
+                event->bytes);
     g_object_unref(value);
   }
 
@@ -279,6 +321,8 @@ class LinuxWindowShell final : public WindowShell {
     webkit_uri_scheme_response_set_content_type(response, route.contentType.c_str());
     if (route.status != 200) webkit_uri_scheme_response_set_status(response, route.status, "Not Found");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Headers given here replace the response's own: the type must be among them.
+    soup_message_headers_append(headers, "Content-Type", route.contentType.c_str());
     for (const auto& [name, value] : route.headers)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -372,6 +416,7 @@ class LinuxWindowShell final : public WindowShell {
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->partsSent_.clear();
     if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
@@ -415,6 +460,7 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
+  std::map<std::string, uint64_t> partsSent_;  // main thread only: versions the page holds
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
