@@ -3,7 +3,7 @@
 # Debian's Chromium. Run after changing an SVG; the PNGs are committed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-out="$here/../dist/assets"
+out="$here/../public/assets"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

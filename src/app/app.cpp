@@ -42,6 +42,8 @@ App::App(int64_t baseOrbWidth, int64_t baseOrbHeight, int64_t basePanelWidth,
     currentHeight_ = std::max<int64_t>(1, scaleDimension(baseOrbHeight_, s));
   }
   desktopService_ = desktop::NewService(deps_.platform);
+  desktopIcons_ = std::make_unique<DesktopIconsGuard>(
+      deps_.platform.desktopIcons, deps_.platform.desktopIconsMarker, deps_.platform.clock);
   locale_ = locale::Detect();
   orbWidth_ = baseOrbWidth_;
   orbHeight_ = baseOrbHeight_;
@@ -170,8 +172,7 @@ void App::shutdown(platform::WindowShell&) {
   }
   if (sidebar && !sidebar->Stopped()) sidebar->Stop();
   if (shouldRestoreDesktopIcons()) {
-    Status st = deps_.platform.desktopIcons ? deps_.platform.desktopIcons->SetVisible(true)
-                                            : Status(Error("no desktop icons controller"));
+    Status st = desktopIcons_->RestoreAtExit();
     if (!st) logError(strprintf("failed to restore desktop icons: %s", st.message().c_str()));
   }
   // The window shell ends after this hook; nothing may reach it any more.
@@ -191,53 +192,34 @@ void App::QuitApp() {
 // ---- desktop icons ----
 
 void App::captureDesktopIconBaseline() {
-  if (!deps_.platform.desktopIcons) return;
-  auto visible = deps_.platform.desktopIcons->Visible();
+  // Icons an ended process hid (and could not put back) come back first.
+  if (Status st = desktopIcons_->RecoverAbandoned(); !st) logError(st.message());
+  auto visible = desktopIcons_->Visible();
   if (!visible) {
     logWarning(strprintf("desktop icon baseline unavailable: %s", visible.message().c_str()));
     return;
   }
   std::unique_lock lock(stateMu_);
   desktopIconsHidden_ = !*visible;
-  restoreDesktopIcons_ = false;
 }
 
 void App::ensureDesktopIconsHidden() {
-  if (!deps_.platform.desktopIcons) return;
-  auto visible = deps_.platform.desktopIcons->Visible();
-  if (!visible) {
-    logWarning(strprintf("desktop icon snapshot unavailable: %s", visible.message().c_str()));
-    return;
-  }
-  bool hid = false;
-  if (*visible) {
-    Status st = deps_.platform.desktopIcons->SetVisible(false);
-    if (!st) {
-      logError(strprintf("failed to hide desktop icons: %s", st.message().c_str()));
-      return;
-    }
-    hid = true;
-  }
+  auto out = desktopIcons_->HideForSession();
+  if (!out.warning.empty()) logWarning(out.warning);
+  if (!out.error.empty()) logError(out.error);
+  if (!out.warning.empty() || !out.error.empty()) return;
   std::unique_lock lock(stateMu_);
   desktopIconsHidden_ = true;
-  restoreDesktopIcons_ = hid;
 }
 
-bool App::shouldRestoreDesktopIcons() {
-  std::shared_lock lock(stateMu_);
-  return restoreDesktopIcons_;
-}
+bool App::shouldRestoreDesktopIcons() { return desktopIcons_->ShouldRestore(); }
 
 Result<UIState> App::ToggleDesktopIcons() {
-  if (!deps_.platform.desktopIcons) return Error("desktop icons: no controller");
-  auto visible = deps_.platform.desktopIcons->Visible();
+  auto visible = desktopIcons_->Toggle();
   if (!visible) return visible.error();
-  bool next = !*visible;
-  Status st = deps_.platform.desktopIcons->SetVisible(next);
-  if (!st) return st.error();
   {
     std::unique_lock lock(stateMu_);
-    desktopIconsHidden_ = !next;
+    desktopIconsHidden_ = !*visible;
   }
   UIState state = currentState();
   emitState();
@@ -396,6 +378,8 @@ UIState App::currentState() {
   } else {
     baseKey = trayConnected_.load() ? "status.shellReady" : "status.trayDisconnected";
   }
+  // What the desktop shows now: another process may have toggled it.
+  if (auto visible = desktopIcons_->Visible()) s.DesktopIconsHidden = !*visible;
   if (desktopService_) s.Desktop = desktopService_->Snapshot();
   if (sidebar) s.Sidebar = sidebar->Snapshot();
   s.AutoStartEnabled = autoStartFlag();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/desktop_icons_guard.h"
 #include "app/state_parts.h"
 #include "app/ui_state.h"
 #include "common/rect.h"
@@ -209,6 +210,7 @@ class App final : public platform::ShellClient {
   std::string locale_;
   std::unique_ptr<desktop::Service> desktopService_;
   DesktopPartCache desktopPart_;
+  std::unique_ptr<DesktopIconsGuard> desktopIcons_;
 
   // Atomic flags.
   std::atomic<bool> frontendReady_{false};
@@ -231,8 +233,7 @@ class App final : public platform::ShellClient {
   std::string globalHotkey_;
   std::string themeMode_;
   sidebar::Settings sidebarSettings_;
-  bool desktopIconsHidden_ = false;
-  bool restoreDesktopIcons_ = false;
+  bool desktopIconsHidden_ = false;  // the last known visibility, when it cannot be read
   Rect orbRect_;
   int64_t orbLeft_ = 0, orbTop_ = 0;
   Rect lastHoverRect_;

@@ -29,42 +29,11 @@ constexpr std::array<std::string_view, 12> kImageExtensions = {
     ".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp", ".svg", ".ico", ".tif", ".tiff", ".heic", ".avif"};
 constexpr std::array<std::string_view, 6> kCategoryOrder = {"application", "folder",  "document",
                                                             "image",       "archive", "other"};
-constexpr std::array<std::string_view, 3> kUninstallKeywords = {"uninstall", "卸载", "remove"};
-constexpr std::array<std::string_view, 8> kAuxiliaryTargetExtensions = {
-    ".md", ".chm", ".htm", ".mht", ".pdf", ".txt", ".html", ".mhtml"};
-constexpr std::array<std::string_view, 24> kAuxiliaryKeywords = {
-    "documentation", "manual", "module docs", "reference", "faq", "readme", "release notes",
-    "revision history", "samples", "sample", "example scripts", "examples", "tutorial", "guide",
-    "help", "文档", "手册", "帮助", "常见问题", "发行说明", "更新日志", "示例", "教程", "说明"};
 
 bool isPinnedSource(std::string_view s) {
   return s == kSourceTaskbarPinned || s == kSourceStartPinned;
 }
 bool isDesktopSource(std::string_view s) { return s == kSourceUser || s == kSourcePublic; }
-
-bool isAuxiliaryTarget(const std::string& target) {
-  return contains(kAuxiliaryTargetExtensions, extensionOf(trimSpace(target)));
-}
-
-// Every occurrence of home as a whole path prefix becomes "~".
-std::string withoutHome(const std::string& text, const std::string& home) {
-  std::string h = home;
-  while (h.size() > 1 && h.back() == '/') h.pop_back();
-  if (h.empty() || h == "/") return text;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t at = text.find(h, i);
-    if (at == std::string::npos) break;
-    size_t end = at + h.size();
-    bool whole = end == text.size() || text[end] == '/' || text[end] == ' ';
-    out.append(text, i, at - i);
-    out += whole ? std::string("~") : h;
-    i = end;
-  }
-  out.append(text, i, std::string::npos);
-  return out;
-}
 
 }  // namespace
 
@@ -193,14 +162,6 @@ std::string normalizeDisplayName(const std::string& name) {
   return collapseSpace(lowerUnicode(key));
 }
 
-bool shouldSkipApplicationName(const std::string& name) {
-  std::string key = normalizeDisplayName(name);
-  if (key.empty()) return true;
-  for (auto word : kUninstallKeywords)
-    if (key.find(word) != std::string::npos) return true;
-  return false;
-}
-
 std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& m) {
   std::vector<std::string> parts = {trimSpace(item.Name),          trimSpace(item.Path),
                                     trimSpace(m.TargetPath),       trimSpace(m.Arguments),
@@ -223,16 +184,6 @@ std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata
     out += part;
   }
   return out;
-}
-
-bool shouldSkipAuxiliaryPinnedEntry(const Item& item, const platform::ShortcutMetadata& m,
-                                    const std::string& home) {
-  if (isAuxiliaryTarget(m.TargetPath)) return true;
-  std::string text = lowerUnicode(withoutHome(classifierTextFor(item, m), home));
-  if (text.empty()) return false;
-  for (auto word : kAuxiliaryKeywords)
-    if (text.find(word) != std::string::npos) return true;
-  return false;
 }
 
 bool preferApplicationItem(const Item& candidate, const Item& current) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/entry_filters.h"
 #include "desktop/item.h"
 #include "platform/shortcut_metadata.h"
 
@@ -45,12 +46,7 @@ void sortItems(std::vector<Item>& items);
 
 // The comparison key of an application name.
 std::string normalizeDisplayName(const std::string& name);
-bool shouldSkipApplicationName(const std::string& name);
 std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& metadata);
-// Documentation, help and sample entries; home is left out of the text the
-// keywords are looked for in, so a home folder named "help" hides nothing.
-bool shouldSkipAuxiliaryPinnedEntry(const Item& item, const platform::ShortcutMetadata& metadata,
-                                    const std::string& home);
 bool preferApplicationItem(const Item& candidate, const Item& current);
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items);
 

@@ -246,7 +246,8 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
       item.Name = entry.name;
     }
   }
-  if (shouldSkipAuxiliaryPinnedEntry(item, entry.metadata, folders_.home)) return std::nullopt;
+  if (shouldSkipAuxiliaryPinnedEntry(item, entry.metadata, folders_.home, entry.facts))
+    return std::nullopt;
   item.ClassifierText = classifierTextFor(item, entry.metadata);
   ctx.mtimes[path] = fs.mtimeUnixNano;
   rememberBuilt(item, fs.mtimeUnixNano, ctx);
@@ -298,6 +299,8 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
     entry.metadata = r->metadata;
     entry.name = trimSpace(r->Name);
     entry.listed = r->Listed;
+    entry.facts.genericName = trimSpace(r->GenericName);
+    entry.facts.categories = r->Categories;
   } else {
     auto r = platform_.shortcuts->ResolveShortcutMetadata(path);
     if (!r.ok()) return {};
@@ -305,8 +308,9 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
   }
   for (std::string* s : {&entry.metadata.TargetPath, &entry.metadata.Arguments,
                          &entry.metadata.WorkingDirectory, &entry.metadata.IconLocation,
-                         &entry.metadata.Description, &entry.name})
+                         &entry.metadata.Description, &entry.name, &entry.facts.genericName})
     keepValidUTF8(*s);
+  for (auto& category : entry.facts.categories) keepValidUTF8(category);
   std::lock_guard lock(shortcutMu_);
   shortcuts_[path] = entry;
   return entry;

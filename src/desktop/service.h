@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "desktop/entry_filters.h"
 #include "desktop/icon_store.h"
 #include "desktop/item.h"
 #include "platform/platform.h"
@@ -65,6 +66,7 @@ class Service {
     int64_t mtimeUnixNano = 0;
     platform::ShortcutMetadata metadata;
     std::string name;     // localised Name of a .desktop entry
+    EntryFacts facts;     // its GenericName and Categories
     bool listed = true;   // false leaves a .desktop entry out
   };
   struct IconEntry {

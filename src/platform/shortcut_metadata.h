@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
@@ -18,8 +19,12 @@ struct ShortcutMetadata {
 // What one application entry file (.desktop) says about itself.
 struct DesktopEntry {
   ShortcutMetadata metadata;
-  std::string Name;     // localised Name, or empty
-  bool Listed = true;   // false: NoDisplay, Hidden, failing TryExec, OnlyShowIn/NotShowIn
+  std::string Name;         // localised Name, or empty
+  std::string GenericName;  // localised GenericName, or empty
+  std::vector<std::string> Categories;
+  // false: NoDisplay, Hidden, OnlyShowIn/NotShowIn, or an entry that cannot
+  // be started (its TryExec or Exec program missing, not an application)
+  bool Listed = true;
 };
 
 class ShortcutReader {

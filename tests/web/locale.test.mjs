@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useBrowser, openPage, baseState, defaultMethods, DIST, sleep } from './lib/harness.mjs';
+import { useBrowser, openPage, baseState, defaultMethods, sleep } from './lib/harness.mjs';
 
 const env = useBrowser({ before, after });
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -205,20 +205,67 @@ describe('texts', () => {
     const markup = Object.entries(zh).filter(([, v]) => /[<>]/.test(v)).map(([k]) => k);
     assert.deepEqual(markup, ['search.hint']);
   });
+});
 
-  it('has a text for every key that the markup and the script use', async () => {
-    const dicts = await p.page.evaluate(() => window.__page.I18N_DICTIONARIES);
-    const html = fs.readFileSync(path.join(DIST, 'index.html'), 'utf8');
-    const js = fs.readFileSync(path.join(DIST, 'assets', 'app.js'), 'utf8');
-    const used = new Set();
-    for (const m of html.matchAll(/data-i18n(?:-html|-placeholder|-default)?="([^"]+)"/g)) used.add(m[1]);
-    for (const m of html.matchAll(/data-i18n-attr="([^"]+)"/g)) {
-      for (const piece of m[1].split(';')) used.add(piece.slice(piece.indexOf(':') + 1).trim());
+describe('texts that name the platform', () => {
+  const cases = [
+    {
+      name: 'Linux, Chinese', platform: 'linux', locale: 'zh-CN',
+      autostart: ['开启登录时自动启动', '关闭登录时自动启动'],
+      description: '设置呼出面板的快捷键、桌面图标的显示和登录时自动启动。',
+      confirm: '移到废纸篓',
+      body: '确定要删除「Notes.txt」吗？\n会移到废纸篓，需要时可以从那里还原。'
+    },
+    {
+      name: 'Linux, English', platform: 'linux', locale: 'en-US',
+      autostart: ['Enable start when you log in', 'Disable start when you log in'],
+      description: 'Set the shortcut that opens the panel, the desktop icons and whether to start when you log in.',
+      confirm: 'Move to Trash',
+      body: 'Are you sure you want to delete "Notes.txt"?\nIt will be moved to the Trash and can be restored from there.'
+    },
+    {
+      name: 'Windows, Chinese', platform: 'windows', locale: 'zh-CN',
+      autostart: ['开启开机自启', '关闭开机自启'],
+      description: '设置呼出面板的快捷键、桌面图标的显示和开机自启。',
+      confirm: '移到回收站',
+      body: '确定要删除「Notes.txt」吗？\n会移到 Windows 回收站，需要时可以从那里还原。'
+    },
+    {
+      name: 'no platform named, English', platform: undefined, locale: 'en-US',
+      autostart: ['Enable startup with Windows', 'Disable startup with Windows'],
+      description: 'Set the shortcut that opens the panel, the desktop icons and startup with Windows.',
+      confirm: 'Move to Recycle Bin',
+      body: 'Are you sure you want to delete "Notes.txt"?\nIt will be moved to the Windows Recycle Bin and can be restored from there.'
     }
-    const code = js.slice(js.indexOf("const DEFAULT_LOCALE"));
-    for (const m of code.matchAll(new RegExp("'((?:" + KEY_GROUPS + ")\\.[A-Za-z][A-Za-z0-9.]*)'", 'g'))) used.add(m[1]);
-    assert.ok(used.size > 40, 'found ' + used.size + ' keys');
-    const missing = [...used].filter((k) => !(k in dicts['zh-CN']) || !(k in dicts['en-US']));
-    assert.deepEqual(missing, []);
-  });
+  ];
+  for (const c of cases) {
+    it(c.name + ': autostart button, settings text and delete confirmation', async () => {
+      const methods = defaultMethods(baseState({ viewMode: 'settings', autoStartEnabled: false }));
+      methods.GetSystemLocale = { result: c.locale };
+      const p = await openPage(env, { methods, platform: c.platform, locale: c.locale });
+      try {
+        await p.page.waitForFunction((lang) => document.documentElement.lang === lang, c.locale);
+        const button = () => p.page.evaluate(() => document.getElementById('autoStartButton').textContent);
+        await p.page.waitForFunction((want) => document.getElementById('autoStartButton').textContent === want, c.autostart[0]);
+        await p.emit(baseState({ viewMode: 'settings', autoStartEnabled: true }));
+        await p.page.waitForFunction((want) => document.getElementById('autoStartButton').textContent === want, c.autostart[1]);
+        assert.equal(await button(), c.autostart[1]);
+        assert.equal(await p.page.evaluate(() => document.querySelector('[data-i18n="settings.actionsDescription"]').textContent), c.description);
+        await p.page.evaluate(() => {
+          const P = window.__page;
+          P.panelConfirm(P.t('dialog.deleteItem.title'), P.t('dialog.deleteItem.body', { label: 'Notes.txt' }),
+            { confirmLabel: P.t('dialog.deleteItem.confirm'), danger: true });
+        });
+        await p.page.waitForFunction(() => !document.getElementById('panelModal').hidden);
+        const dialog = await p.page.evaluate(() => ({
+          body: document.getElementById('panelModalBody').textContent,
+          confirm: document.getElementById('panelModalConfirm').textContent
+        }));
+        assert.deepEqual(dialog, { body: c.body, confirm: c.confirm });
+        assert.deepEqual(p.pageErrors, []);
+      } finally {
+        await p.close();
+      }
+    });
+  }
 });

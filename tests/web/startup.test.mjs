@@ -192,3 +192,28 @@ describe('start-up', () => {
     }
   });
 });
+
+describe('the shipped bundle', () => {
+  it('starts on its own: subscribes, loads, applies the state and draws the platform texts', async () => {
+    const state = baseState({ viewMode: 'settings', orbLeft: 12, orbTop: 34, autoStartEnabled: true });
+    const p = await openPage(env, { state, bundle: 'built', platform: 'linux', waitForStart: false });
+    try {
+      await p.page.waitForFunction(() => document.getElementById('panel').className === 'panel panel--settings');
+      const calls = await p.calls();
+      assert.deepEqual(calls, [
+        'on:calventa:state', 'GetSystemLocale', 'LoadAppFolders', 'GetAppFoldersModifiedUnixMilli', 'GetState'
+      ]);
+      const shown = await p.page.evaluate(() => ({
+        testHooks: typeof window.__page,
+        lang: document.documentElement.lang,
+        autoStart: document.getElementById('autoStartButton').textContent,
+        orbLeft: document.documentElement.style.getPropertyValue('--orb-left')
+      }));
+      assert.deepEqual(shown, { testHooks: 'undefined', lang: 'zh-CN', autoStart: '关闭登录时自动启动', orbLeft: '12px' });
+      assert.deepEqual(p.pageErrors, []);
+      assert.deepEqual(p.foreignRequests, []);
+    } finally {
+      await p.close();
+    }
+  });
+});

@@ -104,6 +104,9 @@ class XdgAutostart final : public Autostart {
     // set_string adds the key-file escapes on top of the Exec quoting.
     g_key_file_set_string(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           quoteExecArgument(executable).c_str());
+    // Once the program is uninstalled, session managers skip the entry
+    // instead of failing to start it at every log-in.
+    g_key_file_set_string(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, executable.c_str());
     g_key_file_set_boolean(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     g_key_file_set_boolean(kf, kGroup, "X-GNOME-Autostart-enabled", TRUE);
     GError* err = nullptr;

@@ -22,5 +22,10 @@ Result<KeyFilePtr> loadKeyFile(const std::string& path);
 std::string keyString(GKeyFile* kf, const char* group, const char* key);
 std::string keyLocaleString(GKeyFile* kf, const char* group, const char* key);
 bool keyBool(GKeyFile* kf, const char* group, const char* key);
+// Whether the entry can be started: a link with a URL, or an application
+// whose TryExec and Exec programs are installed (found on PATH, or an
+// executable absolute path). The menu lists and the launcher runs only
+// entries that pass, so no dead tile is ever shown.
+Status checkStartable(GKeyFile* kf);
 
 }  // namespace calventa::platform

@@ -30,6 +30,11 @@ Status launchDesktopEntry(const std::string& path) {
     if (url.empty()) return errorf("open path failed: link %s has no URL", path.c_str());
     return launchDefaultForURI(url);
   }
+  // The same test the menu lists entries by, and its reason in the error.
+  Status startable = checkStartable(kf->get());
+  if (!startable.ok())
+    return errorf("open path failed: %s is not a launchable application entry: %s", path.c_str(),
+                  startable.message().c_str());
   GPtr<GDesktopAppInfo> app(g_desktop_app_info_new_from_filename(path.c_str()));
   if (!app)
     return errorf("open path failed: %s is not a launchable application entry", path.c_str());

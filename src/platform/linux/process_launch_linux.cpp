@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,16 +8,33 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "platform/linux/executable_path_linux.h"
 #include "platform/process_launch.h"
 
 namespace calventa::platform {
+
+Result<std::string> ExecutablePathFromLink(const std::string& link,
+                                           const std::function<bool(const std::string&)>& isExecutable) {
+  static const std::string kDeleted = " (deleted)";
+  if (link.empty() || link[0] != '/') return errorf("running program has no absolute path: %s", link.c_str());
+  bool replaced = link.size() > kDeleted.size() &&
+                  link.compare(link.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0;
+  // A file whose own name ends in " (deleted)" is still itself.
+  if (!replaced || isExecutable(link)) return link;
+  std::string path = link.substr(0, link.size() - kDeleted.size());
+  if (isExecutable(path)) return path;
+  return errorf("the running program was removed from %s", path.c_str());
+}
 
 Result<std::string> ExecutablePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return errorf("readlink /proc/self/exe: %s", std::strerror(errno));
   buf[n] = '\0';
-  return std::string(buf, static_cast<size_t>(n));
+  return ExecutablePathFromLink(std::string(buf, static_cast<size_t>(n)), [](const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+  });
 }
 
 Status StartDetached(const std::vector<std::string>& argv, const std::string& dir) {

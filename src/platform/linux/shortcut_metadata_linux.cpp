@@ -54,6 +54,49 @@ namespace {
 
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
 
+// The program's full path, from PATH unless it holds a "/"; empty when it
+// is missing or not executable.
+std::string findProgram(const std::string& program) {
+  if (program.empty()) return std::string();
+  gchar* found = g_find_program_in_path(program.c_str());
+  if (!found) return std::string();
+  std::string out = found;
+  g_free(found);
+  return out;
+}
+
+}  // namespace
+
+Status checkStartable(GKeyFile* kf) {
+  std::string type = keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_TYPE);
+  if (type == G_KEY_FILE_DESKTOP_TYPE_LINK) {
+    if (keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_URL).empty()) return Error("the link has no URL");
+    return Status::Ok();
+  }
+  if (type != G_KEY_FILE_DESKTOP_TYPE_APPLICATION)
+    return errorf("its type %s is not an application", quote(type).c_str());
+  std::string tryExec = keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+  if (!tryExec.empty() && findProgram(tryExec).empty())
+    return errorf("its program %s is not installed", quote(tryExec).c_str());
+  std::string exec = keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC);
+  if (exec.empty()) {
+    // Started over D-Bus by its name alone.
+    if (keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE)) return Status::Ok();
+    return Error("it has no Exec line");
+  }
+  gchar** argv = nullptr;
+  GError* err = nullptr;
+  if (!g_shell_parse_argv(exec.c_str(), nullptr, &argv, &err))
+    return errorf("its Exec line cannot be read: %s", takeGError(err).c_str());
+  std::string program = argv[0];
+  g_strfreev(argv);
+  if (findProgram(program).empty())
+    return errorf("its program %s is not installed", quote(program).c_str());
+  return Status::Ok();
+}
+
+namespace {
+
 // An Exec argument without its field codes ("%f", "%U", ...); "%%" is a
 // literal "%". onlyCodes tells whether nothing but codes was there.
 std::string stripFieldCodes(const std::string& arg, bool& onlyCodes) {
@@ -71,14 +114,6 @@ std::string stripFieldCodes(const std::string& arg, bool& onlyCodes) {
     out += arg[i];
     onlyCodes = false;
   }
-  return out;
-}
-
-std::string findProgram(const std::string& program) {
-  gchar* found = g_find_program_in_path(program.c_str());
-  if (!found) return std::string();
-  std::string out = found;
-  g_free(found);
   return out;
 }
 
@@ -177,13 +212,14 @@ class LinuxShortcutReader final : public ShortcutReader {
     e.metadata.IconLocation = keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_ICON);
     e.metadata.Description = keyLocaleString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_COMMENT);
     e.Name = keyLocaleString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME);
+    e.GenericName = keyLocaleString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_GENERIC_NAME);
+    e.Categories = keyList(kf, G_KEY_FILE_DESKTOP_KEY_CATEGORIES);
 
     if (keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN) ||
-        keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || !shownInCurrentDesktop(kf)) {
+        keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || !shownInCurrentDesktop(kf) ||
+        !checkStartable(kf).ok()) {
       e.Listed = false;
     }
-    std::string tryExec = keyString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
-    if (!tryExec.empty() && findProgram(tryExec).empty()) e.Listed = false;
     return e;
   }
 };

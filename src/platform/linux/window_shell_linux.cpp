@@ -14,6 +14,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/color_scheme_linux.h"
 #include "platform/linux/page_routes.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
@@ -91,8 +92,10 @@ constexpr const char* kBridgeScript = R"JS((() => {
     reportFrame(name, arg, pending);
     return delivered;
   }
+  // platform: the page's texts name this desktop's facilities (Trash, log in).
   Object.defineProperty(window, 'calventaHost', {
-    value: Object.freeze({ call, has, on }), writable: false, configurable: false, enumerable: false });
+    value: Object.freeze({ call, has, on, platform: 'linux' }),
+    writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__calventaHostEmit', {
     value: emit, writable: false, configurable: false, enumerable: false });
 })();)JS";
@@ -487,7 +490,7 @@ Status LinuxWindowShell::run() {
   preferCpuPaintingWithoutGpu();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  FollowDesktopColorScheme();
   calventa_register_resource();
 
   // One small web process; memory is handed back early.

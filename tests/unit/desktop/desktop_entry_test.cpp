@@ -1,6 +1,8 @@
 // Reading .desktop entries and .url files, opening and trashing on Linux.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/linux/inventory_linux.h"
@@ -64,6 +66,73 @@ TEST(DesktopEntry, EntriesLeftOutOfMenus) {
   EnvGuard kde("XDG_CURRENT_DESKTOP", "KDE");
   EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "kde-only.desktop")->Listed);
   EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "not-in-xfce.desktop")->Listed);
+}
+
+TEST(DesktopEntry, GenericNameAndCategories) {
+  EnvGuard lang("LANGUAGE", "zh_CN");
+  TempDir dir;
+  writeFile(dir / "viewer.desktop",
+            "[Desktop Entry]\nType=Application\nName=Document Viewer\nName[zh_CN]=文档查看器\n"
+            "GenericName=Document Viewer\nGenericName[zh_CN]=文档查看器\nExec=sh %U\n"
+            "Categories=GNOME;GTK;Office;Viewer;\n");
+  auto e = NewLinuxShortcutReader()->ReadDesktopEntry(dir / "viewer.desktop");
+  ASSERT_TRUE(e.ok()) << e.message();
+  EXPECT_EQ(e->Name, "文档查看器");
+  EXPECT_EQ(e->GenericName, "文档查看器");
+  EXPECT_EQ(e->Categories, (std::vector<std::string>{"GNOME", "GTK", "Office", "Viewer"}));
+}
+
+// Listed only when it can be started; the launcher refuses the same entries
+// and says why.
+TEST(DesktopEntry, OnlyEntriesThatCanStartAreListed) {
+  TempDir dir;
+  writeFile(dir / "bin/tool", "#!/bin/sh\n");
+  ::chmod((dir / "bin/tool").c_str(), 0755);
+  writeFile(dir / "bin/plain", "not executable\n");
+  std::string tool = dir / "bin/tool";
+  std::string plain = dir / "bin/plain";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool listed;
+    const char* reason;
+  } cases[] = {
+      {"on PATH", "Type=Application\nExec=sh -c true\n", true, ""},
+      {"absolute", "Type=Application\nExec=" + tool + " %f\n", true, ""},
+      {"quoted", "Type=Application\nExec=\"" + tool + "\" --x\n", true, ""},
+      {"missing on PATH", "Type=Application\nExec=calventa-test-missing-program %U\n", false,
+       "its program \"calventa-test-missing-program\" is not installed"},
+      {"absolute missing", "Type=Application\nExec=/opt/calventa-test-gone/bin/gone\n", false,
+       "its program \"/opt/calventa-test-gone/bin/gone\" is not installed"},
+      {"not executable", "Type=Application\nExec=" + plain + "\n", false, "is not installed"},
+      {"a folder", "Type=Application\nExec=" + dir.path() + "\n", false, "is not installed"},
+      {"TryExec missing", "Type=Application\nExec=sh\nTryExec=calventa-test-missing\n", false,
+       "its program \"calventa-test-missing\" is not installed"},
+      {"no Exec", "Type=Application\n", false, "it has no Exec line"},
+      {"D-Bus", "Type=Application\nDBusActivatable=true\n", true, ""},
+      {"bad quoting", "Type=Application\nExec=\"sh\n", false, "its Exec line cannot be read"},
+      {"no type", "Exec=sh\n", false, "its type \"\" is not an application"},
+      {"directory", "Type=Directory\nExec=sh\n", false, "is not an application"},
+      {"link", "Type=Link\nURL=https://example.invalid/\n", true, ""},
+      {"link without URL", "Type=Link\n", false, "the link has no URL"},
+  };
+  auto reader = NewLinuxShortcutReader();
+  auto ops = NewLinuxFileOperations();
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = dir / ("e" + std::to_string(n++) + ".desktop");
+    writeFile(path, "[Desktop Entry]\nName=Entry\n" + c.body);
+    auto e = reader->ReadDesktopEntry(path);
+    ASSERT_TRUE(e.ok()) << c.what;
+    EXPECT_EQ(e->Listed, c.listed) << c.what;
+    if (!c.listed && std::string(c.reason) != "the link has no URL") {
+      Status st = ops->OpenPath(path);
+      ASSERT_FALSE(st.ok()) << c.what;
+      EXPECT_NE(st.message().find("is not a launchable application entry: "), std::string::npos)
+          << st.message();
+      EXPECT_NE(st.message().find(c.reason), std::string::npos) << c.what << ": " << st.message();
+    }
+  }
 }
 
 TEST(DesktopEntry, LinksUrlFilesAndOtherFiles) {

@@ -171,6 +171,98 @@ TEST(ApplicationNames, UninstallersAreLeftOut) {
   EXPECT_FALSE(shouldSkipApplicationName("Foo.lnk"));
 }
 
+TEST(ApplicationNames, UninstallWordsAreWholeWords) {
+  struct Case {
+    const char* name;
+    bool skip;
+  } cases[] = {
+      {"Foo Uninstaller", true},       {"uninstall-foo.desktop", true},
+      {"Remove Wine Programs", true},  {"软件卸载", true},
+      {"Background Remover", false},   {"Removable Drives", false},
+      {"Reinstall Helper", false},     {"Uninstallation Log Viewer", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shouldSkipApplicationName(c.name), c.skip) << c.name;
+}
+
+TEST(HelpKeywords, WholeLatinWordsAndChineseHeads) {
+  struct Case {
+    const char* text;
+    const char* keyword;
+    bool found;
+  } cases[] = {
+      {"preferences", "reference", false},
+      {"keyboard preferences", "reference", false},
+      {"foo --preferences", "reference", false},
+      {"python reference", "reference", true},
+      {"python 3.12 manuals", "manual", true},
+      {"manually", "manual", false},
+      {"foo manual (pdf)", "manual", true},
+      {"foo-help", "help", true},
+      {"helper", "help", false},
+      {"/opt/help/foo", "help", true},
+      {"whelp", "help", false},
+      {"Éhelp", "help", false},  // a Latin letter glues
+      {"帮助help", "help", true},  // a Chinese one does not
+      {"reference manager", "reference", false},
+      {"help browser", "help", false},
+      {"help for the foo browser", "help", true},
+      {"documentation", "documentation", true},
+      {"python module docs", "module docs", true},
+      {"文档查看器", "文档", false},
+      {"帮助文档", "帮助", false},
+      {"帮助文档", "文档", true},
+      {"用户手册", "手册", true},
+      {"foo 帮助", "帮助", true},
+      {"帮助 - foo", "帮助", true},
+      {"手册页查看器", "手册", false},
+      {"使用说明书", "说明书", true},
+      {"", "help", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hasHelpKeyword(c.text, c.keyword), c.found) << c.text << " / " << c.keyword;
+}
+
+TEST(AuxiliaryFilter, OnlyNamesAndWhatTheEntryRuns) {
+  struct Case {
+    const char* what;
+    std::string name, genericName, target, arguments, icon, comment, workingDir;
+    std::vector<std::string> categories;
+    bool skip;
+  } cases[] = {
+      {"settings icon", "Settings", "", "/usr/bin/gnome-control-center", "", "preferences-system",
+       "", "", {"GNOME", "Settings"}, false},
+      {"--preferences", "Foo", "", "/usr/bin/foo", "--preferences", "foo", "", "", {}, false},
+      {"Preferences name", "Keyboard Preferences", "", "/usr/bin/kbd", "", "", "", "", {}, false},
+      {"comment", "Foo", "", "/usr/bin/foo", "", "", "Foo help and manual", "", {}, false},
+      {"icon", "Foo", "", "/usr/bin/foo", "", "help-browser", "", "", {}, false},
+      {"working folder", "Foo", "", "/usr/bin/foo", "", "", "", "/usr/share/help", {}, false},
+      {"generic name", "Foo", "Foo Manual", "/usr/bin/foo", "", "", "", "", {}, true},
+      {"generic name tool", "Foo", "Reference Manager", "/usr/bin/foo", "", "", "", "", {}, false},
+      {"arguments", "Foo", "", "/usr/bin/yelp", "help:foo", "", "", "", {}, true},
+      {"manuals", "Python 3.12 Manuals", "", "/usr/bin/x", "", "", "", "", {}, true},
+      {"uninstall is no help", "Uninstall Foo", "", "/usr/bin/foo", "", "", "", "", {}, false},
+      {"documentation category", "Handbook", "", "/usr/bin/yelp", "", "", "", "",
+       {"GNOME", "GTK", "Core", "Documentation"}, true},
+      {"help category", "Handbook", "", "/usr/bin/h", "", "", "", "", {"Help"}, true},
+      {"viewer category", "Viewer", "", "/usr/bin/v", "", "", "", "", {"Office", "Viewer"}, false},
+      {"文档查看器", "文档查看器", "文档查看器", "/usr/bin/v", "", "", "", "", {}, false},
+      {"帮助文档", "帮助文档", "", "/usr/bin/v", "", "", "", "", {}, true},
+  };
+  for (const auto& c : cases) {
+    Item item = makeItem("/usr/share/help/apps/x.desktop", "start_pinned");
+    item.Name = c.name;
+    platform::ShortcutMetadata m;
+    m.TargetPath = c.target;
+    m.Arguments = c.arguments;
+    m.IconLocation = c.icon;
+    m.Description = c.comment;
+    m.WorkingDirectory = c.workingDir;
+    EXPECT_EQ(shouldSkipAuxiliaryPinnedEntry(item, m, "/home/ann", {c.genericName, c.categories}),
+              c.skip)
+        << c.what;
+  }
+}
+
 TEST(ClassifierText, PartsInOrderWithoutRepeats) {
   Item item = makeItem("/home/ann/.local/share/applications/word.desktop", "start_pinned");
   item.Name = "Word";
@@ -211,7 +303,7 @@ TEST(AuxiliaryFilter, DocumentationHelpAndSampleEntries) {
 }
 
 TEST(AuxiliaryFilter, HomeFolderNameIsNotAKeyword) {
-  for (std::string home : {"/home/helpdesk", "/home/guide/", "/srv/users/Manual"}) {
+  for (std::string home : {"/home/help", "/home/help-desk", "/home/guide/", "/srv/users/Manual"}) {
     std::string h = home.back() == '/' ? home.substr(0, home.size() - 1) : home;
     Item item = makeItem(h + "/.local/share/applications/calc.desktop", "start_pinned");
     item.Name = "Calculator";
@@ -227,8 +319,11 @@ TEST(AuxiliaryFilter, HomeFolderNameIsNotAKeyword) {
     EXPECT_TRUE(shouldSkipAuxiliaryPinnedEntry(item, m, home)) << home;
   }
   // Only a whole folder name is the home folder.
-  Item item = makeItem("/home/helpdesk2/apps/calc.desktop", "start_pinned");
-  EXPECT_TRUE(shouldSkipAuxiliaryPinnedEntry(item, {}, "/home/helpdesk"));
+  Item item = makeItem("/home/guide/apps/calc.desktop", "start_pinned");
+  item.Name = "Calculator";
+  platform::ShortcutMetadata m;
+  m.TargetPath = "/home/guide-2/bin/calc";
+  EXPECT_TRUE(shouldSkipAuxiliaryPinnedEntry(item, m, "/home/guide"));
 }
 
 TEST(Merge, PreferenceRules) {

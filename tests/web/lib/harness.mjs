@@ -1,15 +1,26 @@
-// Shared set-up for the page tests: a static server for frontend/dist on
-// 127.0.0.1, Debian's Chromium through playwright-core, and a fake host
+// Shared set-up for the page tests: a static server on 127.0.0.1 for the
+// page as the build assembles it (build/page: index.html, assets/app.css,
+// assets/app.js), Debian's Chromium through playwright-core, and a fake host
 // bridge installed before any page script runs.
+//
+// Pages open with a test bundle of the same modules in place of
+// assets/app.js: lib/page-entry.mjs starts the page exactly as main.js does
+// and hands the tests window.__page. openPage(env, { bundle: 'built' }) loads
+// the shipped assets/app.js instead.
 import http from 'node:http';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const DIST = path.resolve(here, '../../../frontend/dist');
+const ROOT = path.resolve(here, '../../..');
+export const PAGE_DIR = path.resolve(process.env.CALVENTA_PAGE_DIR
+  || path.join(process.env.CALVENTA_BUILD_DIR || path.join(ROOT, 'build'), 'page'));
 export const CHROMIUM = process.env.CALVENTA_CHROMIUM || '/usr/bin/chromium';
+export const ESBUILD = process.env.CALVENTA_ESBUILD || 'esbuild';
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run'
@@ -23,35 +34,39 @@ const CONTENT_TYPES = {
   '.svg': 'image/svg+xml'
 };
 
-// The page keeps its functions private; the test copy of the script hands a
-// few of them to the tests at the marker line.
-const TEST_EXPORTS = `window.__page = {
-    I18N_DICTIONARIES, t, setLocale, normalizeLocale, applyStaticTranslations,
-    parseI18nAttributeList, updateState, syncAdaptiveLayout, setOrbOffset, setViewMode,
-    panelAlert, panelConfirm, panelPrompt,
-    get latestState() { return latestState; },
-    get activeLocale() { return activeLocale; },
-    get appFolders() { return appFolders; },
-    get panelModalQueueLength() { return panelModalQueue.length; }
-  };`;
+// The same esbuild call as the build's, on the test entry.
+function buildTestBundle() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'calventa-page-'));
+  const out = path.join(dir, 'app.js');
+  execFileSync(ESBUILD, [path.join(here, 'page-entry.mjs'), '--bundle', '--format=iife',
+    '--log-level=warning', '--outfile=' + out], { stdio: ['ignore', 'inherit', 'inherit'] });
+  const body = fs.readFileSync(out);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return body;
+}
 
 export function startServer() {
+  for (const file of ['index.html', 'assets/app.js', 'assets/app.css']) {
+    if (!fs.existsSync(path.join(PAGE_DIR, file))) {
+      throw new Error(`${path.join(PAGE_DIR, file)} is missing: build first (scripts/build), or set CALVENTA_PAGE_DIR`);
+    }
+  }
+  const testBundle = buildTestBundle();
+  // "/built/..." serves the page with the shipped script; every other path
+  // the same page with the test bundle.
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let rel = decodeURIComponent(url.pathname);
+    const built = rel.startsWith('/built/');
+    if (built) rel = rel.slice('/built'.length);
     if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.resolve(DIST, '.' + rel);
-    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.resolve(PAGE_DIR, '.' + rel);
+    if (!file.startsWith(PAGE_DIR + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
       res.end('not found');
       return;
     }
-    let body = fs.readFileSync(file);
-    if (path.basename(file) === 'app.js') {
-      const text = body.toString('utf8');
-      if (!text.includes('// @test-exports')) throw new Error('app.js lost its test-exports marker');
-      body = Buffer.from(text.replace('// @test-exports', TEST_EXPORTS), 'utf8');
-    }
+    const body = !built && rel === '/assets/app.js' ? testBundle : fs.readFileSync(file);
     res.writeHead(200, {
       'Content-Type': CONTENT_TYPES[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store'
@@ -117,6 +132,7 @@ function installFakeHost(config) {
   const copy = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
   window.__host = { calls, handlers, pending };
   window.calventaHost = {
+    platform: config.platform,
     call(method, ...args) {
       calls.push({ method, args: copy(args) });
       const spec = methods[method];
@@ -159,9 +175,13 @@ export async function openPage(env, options = {}) {
     viewport: options.viewport || { width: 793, height: 423 },
     locale: options.locale || 'zh-CN',
     colorScheme: options.colorScheme || 'dark',
-    deviceScaleFactor: 1
+    deviceScaleFactor: 1,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {})
   });
   const page = await context.newPage();
+  // A controlled clock starting at options.clock; it must be in place before
+  // the page starts. Tests stop it with page.clock.pauseAt once the page runs.
+  if (options.clock) await page.clock.install({ time: options.clock });
   const pageErrors = [];
   const consoleMessages = [];
   const foreignRequests = [];
@@ -171,8 +191,10 @@ export async function openPage(env, options = {}) {
     if (!req.url().startsWith(env.origin + '/')) foreignRequests.push(req.url());
   });
   const methods = options.methods || defaultMethods(options.state);
-  await page.addInitScript(installFakeHost, { methods, storage: options.storage || null });
-  await page.goto(env.origin + '/index.html');
+  // The platform the shell names; "windows" keeps the base texts.
+  const platform = Object.prototype.hasOwnProperty.call(options, 'platform') ? options.platform : 'windows';
+  await page.addInitScript(installFakeHost, { methods, storage: options.storage || null, platform });
+  await page.goto(env.origin + (options.bundle === 'built' ? '/built/index.html' : '/index.html'));
   if (options.waitForStart !== false) {
     await page.waitForFunction(() => window.__page && window.__page.latestState !== null, null, { timeout: 5000 });
   }

@@ -1,0 +1,102 @@
+// Start-up of the page: wires the modules together in the order the host
+// relies on. Each view of the panel lives in views/<name>/index.js with
+// mount() (once, at start) and update(...) (each state).
+import { setPlatform } from './i18n/index.js';
+import { applyStaticTranslations } from './i18n/apply.js';
+import { hostPlatform, callHost, subscribeHost } from './host.js';
+import { onState, updateState, latestState, createStateQueue } from './state.js';
+import { initLocale, onLocale } from './locale.js';
+import { applyTheme, followSystemTheme } from './theme.js';
+import { syncAdaptiveLayout } from './layout.js';
+import { closeContextMenus } from './context-menu.js';
+import { attachDialogHandlers } from './dialogs.js';
+import { attachWindowDrag } from './window-drag.js';
+import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
+import { setOrbOffset } from './views/orb.js';
+import * as settings from './views/settings/index.js';
+import * as sidebar from './views/sidebar/index.js';
+import * as launcher from './views/launcher/index.js';
+import * as items from './views/items/index.js';
+
+// The platform is known before the first text is drawn: the host's bridge
+// carries it from document start.
+setPlatform(hostPlatform());
+applyStaticTranslations(document);
+
+function desktopOf(state) {
+  return state.desktop && typeof state.desktop === 'object' ? state.desktop : {};
+}
+
+function itemsOf(state) {
+  const desktop = desktopOf(state);
+  return Array.isArray(desktop.items) ? desktop.items : [];
+}
+
+// The order of the steps is the order a state is shown in.
+onState('view', (state) => {
+  setViewMode(state.viewMode || 'orb');
+  setPanelPlacement(state.panelPlacement || 'left');
+  setOrbOffset(state.orbLeft, state.orbTop);
+}, { guarded: false });
+onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(state).ready)));
+onState('settings', (state) => settings.update(state));
+onState('sidebar', (state) => sidebar.update(state));
+onState('layout', (state) => syncAdaptiveLayout(state));
+onState('items', (state) => items.update(itemsOf(state)));
+
+onLeavePanel(launcher.closeOverlays);
+onLocale(sidebar.onLocale);
+onLocale(settings.onLocale);
+
+// Pushed states wait for the first folder load and keep their arrival order.
+const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
+  { readyFailed: 'Loading app folders failed:' });
+
+async function refreshState() {
+  try {
+    await launcher.ensureAppFoldersLoaded();
+    const state = await callHost('GetState');
+    updateState(state);
+  } catch (err) {
+    console.error('GetState failed:', err);
+  }
+}
+
+function attachEventHandlers() {
+  window.addEventListener('resize', () => {
+    closeContextMenus();
+    syncAdaptiveLayout(latestState);
+  });
+  attachDialogHandlers();
+  attachWindowDrag();
+  followSystemTheme();
+}
+
+// Page globals the host calls.
+window.CalventaApplyState = function CalventaApplyState(state) {
+  updateState(state);
+};
+
+window.CalventaPrepareCollapse = function CalventaPrepareCollapse(left, top) {
+  setViewMode('orb');
+  setOrbOffset(left, top);
+};
+
+window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
+  setViewMode('orb');
+  setOrbOffset(0, 0);
+  syncAdaptiveLayout({ viewMode: 'orb', orbLeft: 0, orbTop: 0 });
+};
+
+attachEventHandlers();
+subscribeHost('calventa:state', handleStateEvent);
+sidebar.mount();
+launcher.mount();
+items.mount();
+applyTheme('system');
+settings.mount();
+syncAdaptiveLayout(null);
+sidebar.startClock();
+initLocale()
+  .catch((err) => { console.error('Locale detection failed:', err); })
+  .then(refreshState);

@@ -1,0 +1,43 @@
+// Applying a state from the host: the latest state, the steps that show it,
+// and the queue that keeps pushed states in arrival order.
+
+export let latestState = null;
+const steps = [];
+
+// Steps run in the order they were added. A guarded step that throws is
+// logged and the next one still runs; an unguarded one (the view mode and
+// placement everything else builds on) stops the update.
+export function onState(name, fn, { guarded = true } = {}) {
+  steps.push({ name, fn, guarded });
+}
+
+export function updateState(state) {
+  if (!state || typeof state !== 'object') return;
+  latestState = state;
+  for (const step of steps) {
+    if (!step.guarded) {
+      step.fn(state);
+      continue;
+    }
+    try {
+      step.fn(state);
+    } catch (err) {
+      console.error('Applying state failed at ' + step.name + ':', err);
+    }
+  }
+}
+
+// Pure: each push waits for ready() (once it has settled, for good or ill)
+// and for every earlier push, then apply(state). Returns push(state), which
+// returns the promise of that state's turn.
+export function createStateQueue(ready, apply, { log = console, readyFailed = 'Preparing for a state failed:' } = {}) {
+  let queue = Promise.resolve();
+  return function push(state) {
+    queue = queue
+      .then(() => ready())
+      .catch((err) => { log.error(readyFailed, err); })
+      .then(() => apply(state))
+      .catch((err) => { log.error('Applying state failed:', err); });
+    return queue;
+  };
+}

@@ -1,0 +1,35 @@
+// Small text helpers shared by the item views and the launcher.
+
+export function normalizeText(value) {
+  return (value == null ? '' : String(value)).trim().toLowerCase();
+}
+
+// Cuts by code points, never inside a surrogate pair, so a stored name
+// never ends in half an emoji.
+export function cutCodePoints(value, limit) {
+  const text = value == null ? '' : String(value);
+  if (text.length <= limit) return text;
+  return Array.from(text).slice(0, limit).join('');
+}
+
+// The first n code points of a text.
+export function firstCodePoints(value, count) {
+  return cutCodePoints(value, count);
+}
+
+const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+export function escapeHTML(value) {
+  return (value == null ? '' : String(value)).replace(/[&<>"']/g, (c) => HTML_ESCAPES[c]);
+}
+
+const NAME_COLLATOR = new Intl.Collator('zh-CN', { sensitivity: 'base' });
+
+function nameOf(entry) {
+  return entry && typeof entry.name === 'string' ? entry.name : '';
+}
+
+// Case and accents do not order names; Chinese names sort by their reading.
+export function compareByName(a, b) {
+  return NAME_COLLATOR.compare(nameOf(a), nameOf(b));
+}

@@ -1,0 +1,28 @@
+// The global hotkey on X11: passive key grabs on the root window.
+#pragma once
+
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/global_hotkey.h"
+#include "platform/linux/hotkey_manager.h"
+
+namespace calventa::platform {
+
+// The keysym a parsed virtual-key code stands for; NoSymbol when none.
+unsigned long keysymForVirtualKey(uint32_t virtualKey);
+
+// Every modifier state to grab: the combination with each mix of the lock
+// masks (CapsLock, NumLock, ScrollLock) that must not change its meaning.
+std::vector<unsigned> grabModifierVariants(unsigned modifiers, const std::vector<unsigned>& lockMasks);
+
+Result<std::unique_ptr<HotkeyRuntime>> StartX11HotkeyRuntime(const HotkeyCombo& combo,
+                                                             std::function<void()> onPress);
+Status ProbeX11Hotkey(const HotkeyCombo& combo);
+
+// The manager over X11 runtimes.
+std::shared_ptr<GlobalHotkeyBackend> NewX11GlobalHotkey();
+
+}  // namespace calventa::platform
