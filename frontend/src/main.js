@@ -42,7 +42,10 @@ onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(
 onState('settings', (state) => settings.update(state));
 onState('sidebar', (state) => sidebar.update(state));
 onState('layout', (state) => syncAdaptiveLayout(state));
-onState('items', (state) => items.update(itemsOf(state)));
+onState('items', (state) => {
+  items.update(itemsOf(state));
+  launcher.render(itemsOf(state));
+});
 
 onLeavePanel(launcher.closeOverlays);
 onLocale(sidebar.onLocale);
@@ -92,6 +95,12 @@ attachEventHandlers();
 subscribeHost('calventa:state', handleStateEvent);
 sidebar.mount();
 launcher.mount();
+// A folder change renders the whole panel from the latest state.
+launcher.setPanelRenderer(() => {
+  const list = itemsOf(latestState || {});
+  items.update(list);
+  launcher.render(list);
+});
 items.mount();
 applyTheme('system');
 settings.mount();

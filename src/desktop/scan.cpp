@@ -248,7 +248,8 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   }
   if (shouldSkipAuxiliaryPinnedEntry(item, entry.metadata, folders_.home, entry.facts))
     return std::nullopt;
-  item.ClassifierText = classifierTextFor(item, entry.metadata);
+  // The user's home names the user, not the application.
+  item.ClassifierText = withoutHome(classifierTextFor(item, entry.metadata, entry.facts), folders_.home);
   ctx.mtimes[path] = fs.mtimeUnixNano;
   rememberBuilt(item, fs.mtimeUnixNano, ctx);
   return item;
@@ -266,6 +267,7 @@ bool Service::shouldSkipPath(const std::string& path, const std::string& name,
 
 bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanContext& ctx) {
   platform::ShortcutMetadata metadata;
+  EntryFacts facts;
   if (item.Extension == ".exe") {
     metadata.TargetPath = item.Path;
   } else if (!item.IsDirectory && isRegularFile(item.Path) &&
@@ -276,8 +278,9 @@ bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanCont
       if (!entry.name.empty()) item.Name = entry.name;
     }
     metadata = entry.metadata;
+    facts = entry.facts;
   }
-  item.ClassifierText = classifierTextFor(item, metadata);
+  item.ClassifierText = withoutHome(classifierTextFor(item, metadata, facts), folders_.home);
   return true;
 }
 
@@ -301,6 +304,7 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
     entry.listed = r->Listed;
     entry.facts.genericName = trimSpace(r->GenericName);
     entry.facts.categories = r->Categories;
+    entry.facts.keywords = r->Keywords;
   } else {
     auto r = platform_.shortcuts->ResolveShortcutMetadata(path);
     if (!r.ok()) return {};
@@ -311,6 +315,7 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
                          &entry.metadata.Description, &entry.name, &entry.facts.genericName})
     keepValidUTF8(*s);
   for (auto& category : entry.facts.categories) keepValidUTF8(category);
+  for (auto& keyword : entry.facts.keywords) keepValidUTF8(keyword);
   std::lock_guard lock(shortcutMu_);
   shortcuts_[path] = entry;
   return entry;

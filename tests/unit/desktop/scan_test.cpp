@@ -105,7 +105,8 @@ TEST_F(ScanTest, OrderAcrossCategoriesAndSources) {
   EXPECT_EQ(report->Extension, ".pdf");
   EXPECT_EQ(report->Path, home + "/Desktop/Report.PDF");
   EXPECT_EQ(report->ModifiedUnix, 1700000010);
-  EXPECT_EQ(report->ClassifierText, "Report.PDF " + report->Path);
+  // The home is written "~": it names the user, and organizing must not match it.
+  EXPECT_EQ(report->ClassifierText, "Report.PDF ~/Desktop/Report.PDF");
   EXPECT_EQ(report->IconDataURI, "data:image/png;base64,file:" + report->Path);
   const Item* folder = find(items, "photos.zip");
   ASSERT_NE(folder, nullptr);
@@ -145,6 +146,19 @@ TEST_F(ScanTest, MenuRulesFiltersAndDepth) {
   ASSERT_NE(calc, nullptr);
   EXPECT_NE(calc->ClassifierText.find("Perform arithmetic"), std::string::npos);
   EXPECT_NE(calc->ClassifierText.find("accessories-calculator"), std::string::npos);
+}
+
+// Organizing reads an entry's categories and keywords from its classifier
+// text; the user's home stays out of it (a home named "sedgewick" holds "edge").
+TEST_F(ScanTest, ClassifierTextOfAnEntryHasItsWordsAndNoHome) {
+  auto items = scan(*NewService(platform, folders()));
+  const Item* calc = find(items, "Calculator");
+  ASSERT_NE(calc, nullptr);
+  const std::string& text = calc->ClassifierText;
+  EXPECT_NE(text.find(" Utility;Calculator;"), std::string::npos) << text;
+  EXPECT_NE(text.find(" math sum"), std::string::npos) << text;
+  EXPECT_NE(text.find("~/.local/share/applications/calculator.desktop"), std::string::npos) << text;
+  for (const auto& i : items) EXPECT_EQ(i.ClassifierText.find(home), std::string::npos) << i.ClassifierText;
 }
 
 TEST_F(ScanTest, PipesAreNeverReadAndLinksAreFollowedForReading) {
