@@ -1,10 +1,16 @@
 // Inventory timings on a synthetic desktop: 2,000 files and 300 application
-// entries. Prints the first scan with icons, a rescan with every icon cached,
-// and the time from one file change to the callback.
+// entries unless given (bench_inventory_bench FILES APPS). Prints the first
+// scan with icons, a rescan with every icon cached, and the time from one file
+// change to the callback.
 #include <unistd.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +49,22 @@ void makeTree(const fs::path& home, int files, int apps) {
   }
 }
 
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 2000;
+  int apps = argc > 2 ? std::atoi(argv[2]) : 300;
+  int rescans = argc > 3 ? std::atoi(argv[3]) : 5;
+  if (files < 0 || apps < 0 || rescans < 1) {
+    std::fprintf(stderr, "usage: bench_inventory_bench [FILES APPS [RESCANS]]\n");
+    return 2;
+  }
   fs::path base = fs::read_symlink("/proc/self/exe").parent_path();
   std::string tmpl = (base / "inventory-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) {
@@ -53,7 +72,7 @@ int main() {
     return 1;
   }
   fs::path home = tmpl;
-  makeTree(home, 2000, 300);
+  makeTree(home, files, apps);
 
   platform::Platform p;
   p.clock = Clock::system();
@@ -67,10 +86,21 @@ int main() {
   auto service = desktop::NewService(p, f);
 
   auto t0 = std::chrono::steady_clock::now();
-  auto [first, err1] = service->refresh("");
+  auto [first, err1] = service->refreshShared("");
   auto t1 = std::chrono::steady_clock::now();
-  auto [second, err2] = service->refresh("");
-  auto t2 = std::chrono::steady_clock::now();
+  // Warm rescans: the median of several, which a busy machine disturbs less.
+  std::vector<double> warm, warmCpu;
+  std::shared_ptr<const desktop::Snapshot> shared;
+  for (int i = 0; i < rescans; ++i) {
+    auto a = std::chrono::steady_clock::now();
+    double c = threadCpuMs();
+    shared = service->refreshShared("").first;
+    warmCpu.push_back(threadCpuMs() - c);
+    warm.push_back(Ms(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(warm.begin(), warm.end());
+  std::sort(warmCpu.begin(), warmCpu.end());
+  const desktop::Snapshot& second = *shared;
 
   size_t withIcon = 0, jsonBytes = 0;
   for (const auto& item : second.Items) withIcon += !item.IconDataURI.empty();
@@ -80,10 +110,14 @@ int main() {
   platform::Platform bare = p;
   bare.fileIcons = nullptr;
   auto plain = desktop::NewService(bare, f);
-  (void)plain->refresh("");
-  auto t4 = std::chrono::steady_clock::now();
-  (void)plain->refresh("");
-  auto t5 = std::chrono::steady_clock::now();
+  (void)plain->refreshShared("");
+  std::vector<double> bareTimes;
+  for (int i = 0; i < rescans; ++i) {
+    auto a = std::chrono::steady_clock::now();
+    (void)plain->refreshShared("");
+    bareTimes.push_back(Ms(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(bareTimes.begin(), bareTimes.end());
 
   std::mutex mu;
   std::condition_variable cv;
@@ -105,12 +139,16 @@ int main() {
   }
   (void)service->Stop();
 
-  std::printf("desktop of %zu items (2000 files and folders, 300 application entries)\n",
-              second.Items.size());
+  std::printf("desktop of %zu items (%d files and folders, %d application entries)\n",
+              second.Items.size(), files, apps);
   std::printf("first scan with icons:        %8.1f ms%s\n", Ms(t1 - t0).count(),
               err1.ok() ? "" : " (error)");
-  std::printf("rescan, every icon cached:    %8.1f ms\n", Ms(t2 - t1).count());
-  std::printf("rescan without icons:         %8.1f ms\n", Ms(t5 - t4).count());
+  std::printf("rescan, every icon cached:    %8.1f ms (median of %d; %.1f to %.1f)\n",
+              warm[warm.size() / 2], rescans, warm.front(), warm.back());
+  std::printf("rescan, every icon cached, CPU: %6.1f ms (median; the time a quiet machine would take)\n",
+              warmCpu[warmCpu.size() / 2]);
+  std::printf("rescan without icons:         %8.1f ms (median of %d)\n", bareTimes[bareTimes.size() / 2],
+              rescans);
   if (got) {
     std::printf("file change to callback:      %8.1f ms (180 ms of it is the debounce)\n",
                 Ms(called - t3).count());

@@ -226,7 +226,7 @@ void App::applyWindowIcon() {
 
 // ---- state ----
 
-UIState App::GetState() {
+StateParts App::partsWithoutDesktop() {
   StateParts p;
   p.appMode = options_.Mode;
   p.view = modes_.geometry().view();
@@ -237,14 +237,26 @@ UIState App::GetState() {
   p.trayConnected = events_.trayConnected();
   p.pageReady = link_.pageReady();
   p.locale = locale_;
-  if (desktopService_) p.desktop = desktopService_->Snapshot();
   if (auto sidebar = sidebarService_.load()) p.sidebar = sidebar->Snapshot();
+  return p;
+}
+
+UIState App::GetState() {
+  StateParts p = partsWithoutDesktop();
+  if (desktopService_) p.desktop = desktopService_->Snapshot();
   return buildUIState(p);
 }
 
 void App::emitState() {
-  if (!link_.ready()) return;
-  link_.emit("calventa:state", ordered_json(GetState()));
+  auto* shell = link_.ready();
+  if (!shell) return;
+  // The inventory part is encoded once per snapshot and crosses to the page
+  // only when it changed (see state_parts.h).
+  auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
+  ordered_json j = buildUIState(partsWithoutDesktop());
+  j["desktop"] = nullptr;
+  EncodedPart part = desktopPart_.encode(snapshot);
+  shell->emitEventWithPart("calventa:state", j, "desktop", part.json, part.version);
 }
 
 }  // namespace calventa::app

@@ -37,6 +37,7 @@
 #include "app/settings_store.h"
 #include "app/shell_events.h"
 #include "app/shell_link.h"
+#include "app/state_parts.h"
 #include "app/ui_state.h"
 #include "app/view_types.h"
 #include "app/window_modes.h"
@@ -108,6 +109,7 @@ class App final : public platform::ShellClient {
     return events_.instanceMessage(message);
   }
   void quitRequested() override { QuitApp(); }
+  std::shared_ptr<const std::string> iconPNG(const std::string& hash) override;  // page_icons.cpp
 
   UIState GetState();
   void emitState();
@@ -129,6 +131,8 @@ class App final : public platform::ShellClient {
   void startMemoryReclaimer();
   void applyWindowIcon();
   void stopServices();
+  // The state without its inventory, which callers add as they need it.
+  StateParts partsWithoutDesktop();
 
   const AppOptions options_;
   AppDeps deps_;
@@ -142,6 +146,7 @@ class App final : public platform::ShellClient {
   AutoStartControl autoStart_;
   ShellEvents events_;
   std::unique_ptr<desktop::Service> desktopService_;
+  DesktopPartCache desktopPart_;
   // Set once at start-up, read from any thread.
   std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};

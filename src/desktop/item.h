@@ -20,6 +20,7 @@ struct Item {
   std::string Extension;
   bool IsDirectory = false;
   int64_t ModifiedUnix = 0;
+  // An icon address of the service's IconStore, or a data URI.
   std::string IconDataURI;
 };
 

@@ -35,7 +35,46 @@ struct Service::ScanContext {
   std::unordered_set<std::string> desktopIDs;
   // Modification times of the listed paths, for the icon cache.
   std::unordered_map<std::string, int64_t> mtimes;
+  // Paths whose built items were reused or remembered by this scan.
+  std::unordered_set<std::string> built;
 };
+
+namespace {
+
+// What a desktop item is made of beyond its name, source and time: entries
+// that are read (shortcuts, launchers) depend on their target too.
+bool builtFromNameAlone(const Item& item) {
+  return item.IsDirectory || (item.Extension != ".lnk" && item.Extension != ".url" &&
+                              item.Extension != ".desktop");
+}
+
+}  // namespace
+
+std::optional<Item> Service::builtItem(const std::string& path, const std::string& source,
+                                       int64_t mtimeUnixNano) {
+  std::lock_guard lock(builtMu_);
+  auto it = built_.find(path);
+  if (it == built_.end() || it->second.mtimeUnixNano != mtimeUnixNano || it->second.source != source)
+    return std::nullopt;
+  return it->second.item;
+}
+
+void Service::rememberBuilt(const Item& item, int64_t mtimeUnixNano, ScanContext& ctx) {
+  ctx.built.insert(item.Path);
+  std::lock_guard lock(builtMu_);
+  built_[item.Path] = BuiltEntry{mtimeUnixNano, item.Source, item};
+}
+
+void Service::pruneBuilt(const ScanContext& ctx) {
+  std::lock_guard lock(builtMu_);
+  for (auto it = built_.begin(); it != built_.end();) {
+    if (ctx.built.count(it->first) == 0) {
+      it = built_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   ScanContext ctx;
@@ -69,6 +108,7 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
     item.IconDataURI = iconFor(item.Path, item.IsDirectory, mtime);
   }
   pruneShortcutCache(ctx.shortcutPaths);
+  pruneBuilt(ctx);
 
   std::string joined;
   for (const auto& e : errors) {
@@ -98,11 +138,20 @@ Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const st
     auto info = statPath(path, false);
     if (!info.ok() || !info->has_value()) continue;
     const FileStat& fs = **info;
+    ctx.mtimes[path] = fs.mtimeUnixNano;
+    if (auto known = builtItem(path, source, fs.mtimeUnixNano); known && known->IsDirectory == fs.isDirectory) {
+      ctx.built.insert(path);
+      items.push_back(std::move(*known));
+      continue;
+    }
     Item item = buildItem(path, source, EntryInfo{name, fs.isDirectory, fs.mtimeUnixNano});
     item.Kind = kindFor(item);
     item.Category = classifyCategory(item);
-    if (!populateClassifierText(item, fs.mtimeUnixNano, ctx)) continue;
-    ctx.mtimes[path] = fs.mtimeUnixNano;
+    if (!populateClassifierText(item, fs.mtimeUnixNano, ctx)) {
+      ctx.mtimes.erase(path);
+      continue;
+    }
+    if (builtFromNameAlone(item)) rememberBuilt(item, fs.mtimeUnixNano, ctx);
     items.push_back(std::move(item));
   }
   return {std::move(items), Status::Ok()};
@@ -179,6 +228,12 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   const FileStat& fs = **info;
   // A folder or a pipe named like a launcher is not one.
   if (!fs.isRegular) return std::nullopt;
+  if (auto known = builtItem(path, source, fs.mtimeUnixNano)) {
+    ctx.shortcutPaths.insert(path);  // its entry stays cached
+    ctx.built.insert(path);
+    ctx.mtimes[path] = fs.mtimeUnixNano;
+    return known;
+  }
   Item item = buildItem(path, source, EntryInfo{name, false, fs.mtimeUnixNano});
   item.Kind = kindFor(item);
   item.Category = classifyCategory(item);
@@ -196,6 +251,7 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   // The user's home names the user, not the application.
   item.ClassifierText = withoutHome(classifierTextFor(item, entry.metadata, entry.facts), folders_.home);
   ctx.mtimes[path] = fs.mtimeUnixNano;
+  rememberBuilt(item, fs.mtimeUnixNano, ctx);
   return item;
 }
 
@@ -282,32 +338,48 @@ std::string Service::iconFor(const std::string& path, bool isDirectory, int64_t 
     auto it = icons_.find(path);
     if (it != icons_.end() && it->second.mtimeUnixNano == mtimeUnixNano &&
         it->second.isDirectory == isDirectory)
-      return it->second.dataURI;
+      return it->second.icon;
   }
   if (!platform_.fileIcons) return std::string();
-  auto r = platform_.fileIcons->IconDataURI(path, isDirectory);
-  if (!r.ok()) return std::string();
+  // By reference where the backend gives PNG bytes: each distinct image then
+  // crosses to the page once, however many items show it.
+  auto png = platform_.fileIcons->IconPNG(path, isDirectory);
+  if (!png.ok()) return std::string();
+  std::string icon;
+  if (!png->empty()) {
+    icon = iconStore_->Put(*png);
+  } else {
+    auto uri = platform_.fileIcons->IconDataURI(path, isDirectory);
+    if (!uri.ok()) return std::string();
+    icon = std::move(*uri);
+  }
+  if (icon.empty()) return icon;
   std::lock_guard lock(iconMu_);
-  icons_[path] = IconEntry{mtimeUnixNano, isDirectory, *r};
-  return *r;
+  icons_[path] = IconEntry{mtimeUnixNano, isDirectory, icon};
+  return icon;
 }
 
 void Service::pruneIconCache(const std::vector<Item>& items) {
-  std::lock_guard lock(iconMu_);
-  if (icons_.empty()) return;
-  if (items.empty()) {
-    icons_.clear();
-    return;
-  }
-  std::unordered_set<std::string> paths;
-  for (const auto& item : items) paths.insert(item.Path);
-  for (auto it = icons_.begin(); it != icons_.end();) {
-    if (paths.count(it->first) == 0) {
-      it = icons_.erase(it);
-    } else {
-      ++it;
+  std::unordered_set<std::string> inUse;
+  {
+    std::lock_guard lock(iconMu_);
+    if (items.empty()) {
+      icons_.clear();
+    } else if (!icons_.empty()) {
+      std::unordered_set<std::string> paths;
+      paths.reserve(items.size());
+      for (const auto& item : items) paths.insert(item.Path);
+      for (auto it = icons_.begin(); it != icons_.end();) {
+        if (paths.count(it->first) == 0) {
+          it = icons_.erase(it);
+        } else {
+          ++it;
+        }
+      }
     }
+    for (const auto& [path, entry] : icons_) inUse.insert(entry.icon);
   }
+  iconStore_->Retain(inUse);
 }
 
 }  // namespace calventa::desktop

@@ -66,8 +66,10 @@ Service::Service(const platform::Platform& platform, Folders folders)
     : platform_(platform),
       clock_(platform.clock ? platform.clock : Clock::system()),
       folders_(normalizeFolders(std::move(folders))) {
-  snapshot_.UserDesktopPath = folders_.userDesktop;
-  snapshot_.PublicDesktopPath = folders_.publicDesktop;
+  auto empty = std::make_shared<desktop::Snapshot>();
+  empty->UserDesktopPath = folders_.userDesktop;
+  empty->PublicDesktopPath = folders_.publicDesktop;
+  snapshot_ = std::move(empty);
 }
 
 Service::~Service() { (void)Stop(); }
@@ -138,7 +140,7 @@ void Service::watchLoop(std::stop_token stop) {
     if (stop.stop_requested()) return;
     if (next->has_value()) {
       if ((*next)->overflow) {
-        (void)refresh(kOverflowMessage);
+        (void)refreshShared(kOverflowMessage);
       } else {
         deadline = clock_->now() + kDebounce;
       }
@@ -146,12 +148,17 @@ void Service::watchLoop(std::stop_token stop) {
     }
     if (deadline && clock_->now() >= *deadline) {
       deadline.reset();
-      (void)refresh("");
+      (void)refreshShared("");
     }
   }
 }
 
 std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
+  auto [shared, err] = refreshShared(reason);
+  return {*shared, err};
+}
+
+std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const std::string& reason) {
   uint64_t seq = ++scanSeq_;
   std::string problems;
   auto [items, err] = scanItems(&problems);
@@ -159,7 +166,7 @@ std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
   if (why.empty()) why = err.ok() ? problems : err.message();
   pruneIconCache(items);
 
-  desktop::Snapshot copy;
+  std::shared_ptr<const desktop::Snapshot> published;
   bool newest = false;
   {
     std::unique_lock lock(mu_);
@@ -167,14 +174,18 @@ std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
     // result of one that began later.
     if (seq > publishedSeq_) {
       publishedSeq_ = seq;
-      snapshot_.Items = std::move(items);
-      snapshot_.Ready = err.ok();
-      snapshot_.Watching = watching_.load();
-      snapshot_.Error = why;
-      snapshot_.LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
+      auto next = std::make_shared<desktop::Snapshot>();
+      next->Items = std::move(items);
+      next->Ready = err.ok();
+      next->Watching = watching_.load();
+      next->Error = why;
+      next->LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
+      next->UserDesktopPath = folders_.userDesktop;
+      next->PublicDesktopPath = folders_.publicDesktop;
+      snapshot_ = std::move(next);
       newest = true;
     }
-    copy = snapshot_;
+    published = snapshot_;
   }
   if (newest && !stopped_.load()) {
     OnChange cb;
@@ -182,9 +193,9 @@ std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
       std::lock_guard lock(onChangeMu_);
       cb = onChange_;
     }
-    if (cb) cb(copy);
+    if (cb) cb(*published);
   }
-  return {copy, err};
+  return {published, err};
 }
 
 Status Service::Stop() {
@@ -215,19 +226,24 @@ Status Service::Stop() {
 
 Snapshot Service::Snapshot() const {
   std::shared_lock lock(mu_);
+  return *snapshot_;
+}
+
+std::shared_ptr<const Snapshot> Service::SharedSnapshot() const {
+  std::shared_lock lock(mu_);
   return snapshot_;
 }
 
 bool Service::HasItem(const std::string& path) const {
   std::shared_lock lock(mu_);
-  for (const auto& item : snapshot_.Items)
+  for (const auto& item : snapshot_->Items)
     if (item.Path == path) return true;
   return false;
 }
 
 std::optional<Item> Service::findItem(const std::string& path) const {
   std::shared_lock lock(mu_);
-  for (const auto& item : snapshot_.Items)
+  for (const auto& item : snapshot_->Items)
     if (item.Path == path) return item;
   return std::nullopt;
 }
@@ -269,7 +285,7 @@ Status Service::Delete(const std::string& path) {
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   workers_.push_back(Worker{std::jthread([this, done] {
-                              (void)refresh("");
+                              (void)refreshShared("");
                               done->store(true);
                             }),
                             done});

@@ -18,6 +18,7 @@
 
 #include "common/result.h"
 #include "desktop/entry_filters.h"
+#include "desktop/icon_store.h"
 #include "desktop/item.h"
 #include "platform/platform.h"
 
@@ -43,6 +44,9 @@ class Service {
   // no callback arrives after it returns.
   Status Stop();
   desktop::Snapshot Snapshot() const;
+  // The current snapshot without a copy; a new refresh publishes a new one,
+  // so equal pointers mean equal snapshots.
+  std::shared_ptr<const desktop::Snapshot> SharedSnapshot() const;
   Status Open(const std::string& path);
   Status Delete(const std::string& path);
   // Whether path is exactly the path of an item of the current snapshot.
@@ -50,11 +54,14 @@ class Service {
 
   // One complete rescan and publication.
   std::pair<desktop::Snapshot, Status> refresh(const std::string& reason);
+  std::pair<std::shared_ptr<const desktop::Snapshot>, Status> refreshShared(const std::string& reason);
   // One complete scan: merged, sorted, with icons.
   // An error only when nothing was found; folders that failed beside ones
   // that gave items are described in problems.
   std::pair<std::vector<Item>, Status> scanItems(std::string* problems = nullptr);
   const Folders& folders() const { return folders_; }
+  // The PNGs behind the icon addresses of the items.
+  const std::shared_ptr<IconStore>& iconStore() const { return iconStore_; }
 
  private:
   struct ShortcutEntry {
@@ -67,7 +74,13 @@ class Service {
   struct IconEntry {
     int64_t mtimeUnixNano = 0;
     bool isDirectory = false;
-    std::string dataURI;
+    std::string icon;  // an address in iconStore_, or a data URI
+  };
+  // An item as a scan built it, reused while its file is unchanged.
+  struct BuiltEntry {
+    int64_t mtimeUnixNano = 0;
+    std::string source;
+    Item item;  // without its icon
   };
   struct ScanContext;
   using Names = std::unordered_set<std::string>;
@@ -90,6 +103,9 @@ class Service {
   void pruneShortcutCache(const std::unordered_set<std::string>& keep);
   std::string iconFor(const std::string& path, bool isDirectory, int64_t mtimeUnixNano);
   void pruneIconCache(const std::vector<Item>& items);
+  std::optional<Item> builtItem(const std::string& path, const std::string& source, int64_t mtimeUnixNano);
+  void rememberBuilt(const Item& item, int64_t mtimeUnixNano, ScanContext& ctx);
+  void pruneBuilt(const ScanContext& ctx);
 
   Status addWatchIfExists(const std::string& path);
   void watchLoop(std::stop_token stop);
@@ -106,12 +122,15 @@ class Service {
   std::jthread loop_;
 
   mutable std::shared_mutex mu_;
-  desktop::Snapshot snapshot_;
+  std::shared_ptr<const desktop::Snapshot> snapshot_;
   uint64_t publishedSeq_ = 0;
   std::atomic<uint64_t> scanSeq_{0};
 
   std::mutex iconMu_;
   std::unordered_map<std::string, IconEntry> icons_;
+  std::shared_ptr<IconStore> iconStore_ = std::make_shared<IconStore>();
+  std::mutex builtMu_;
+  std::unordered_map<std::string, BuiltEntry> built_;
   std::mutex shortcutMu_;
   std::unordered_map<std::string, ShortcutEntry> shortcuts_;
 

@@ -3,6 +3,8 @@
 // its UI thread.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -58,6 +60,12 @@ class ShellClient {
   virtual void quitRequested() = 0;
   // A message from another process over the instance channel ("activate", ...).
   virtual std::string instanceMessage(const std::string& message) = 0;
+  // The inventory icon (PNG) stored under a content hash; null when unknown.
+  // Called on the shell's UI thread: it must not block.
+  virtual std::shared_ptr<const std::string> iconPNG(const std::string& hash) {
+    (void)hash;
+    return nullptr;
+  }
 };
 
 class WindowShell {
@@ -77,6 +85,18 @@ class WindowShell {
   virtual void runScript(const std::string& script) = 0;
   // Emits an event to the page's calventaHost.on() listeners with one argument.
   virtual void emitEvent(const std::string& name, const nlohmann::ordered_json& arg) = 0;
+  // The same, with arg[partKey] given as ASCII JSON text of a version: a
+  // backend may send that part only when the page does not have the version
+  // yet and put it back in the page, so listeners still get one whole object.
+  virtual void emitEventWithPart(const std::string& name, const nlohmann::ordered_json& arg,
+                                 const std::string& partKey,
+                                 std::shared_ptr<const std::string> partJson, uint64_t partVersion) {
+    (void)partVersion;
+    nlohmann::ordered_json whole = arg;
+    whole[partKey] = partJson ? nlohmann::ordered_json::parse(*partJson, nullptr, false)
+                              : nlohmann::ordered_json();
+    emitEvent(name, whole);
+  }
   // Starts the window manager's interactive move at the pointer.
   virtual void startWindowDrag() = 0;
   // Ends the run loop after the before-close hook agrees.

@@ -61,12 +61,14 @@ describe('orb', () => {
     }
   });
 
-  it('breathes at rest, pulses on hover in orb mode and always in panel mode', async () => {
+  it('is still at rest, breathes and pulses while hovered in orb mode, and is still in the panel', async () => {
     const p = await openPage(env, { state: ORB_STATE });
     try {
       const look = () => p.page.evaluate(() => {
         const cs = (sel) => getComputedStyle(document.querySelector(sel));
         return {
+          running: document.getAnimations().filter((a) => a.playState === 'running')
+            .map((a) => a.animationName || a.constructor.name).sort(),
           breath: [cs('.orb').animationName, cs('.orb').animationDuration],
           sheen: [cs('.orb__shine').animationName, cs('.orb__shine').animationDuration],
           pulses: ['a', 'b', 'c'].map((k) => [cs('.orb__pulse--' + k).animationName, cs('.orb__pulse--' + k).animationDelay]),
@@ -75,9 +77,11 @@ describe('orb', () => {
         };
       });
       await p.page.mouse.move(5, 5);
+      await sleep(300);  // hover transitions end
       let l = await look();
-      assert.deepEqual(l.breath, ['orb-breath', '4.6s']);
-      assert.deepEqual(l.sheen, ['orb-sheen', '5.8s']);
+      assert.deepEqual(await p.page.evaluate(() => document.getAnimations().length), 0, 'nothing runs at rest');
+      assert.deepEqual(l.breath[0], 'none');
+      assert.deepEqual(l.sheen[0], 'none');
       assert.deepEqual(l.pulses.map((x) => x[0]), ['none', 'none', 'none']);
       assert.equal(l.halo, '0.4');
 
@@ -85,16 +89,26 @@ describe('orb', () => {
       await p.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
       await sleep(250);
       l = await look();
+      assert.deepEqual(l.breath, ['orb-breath', '4.6s']);
+      assert.deepEqual(l.sheen, ['orb-sheen', '5.8s']);
       assert.deepEqual(l.pulses, [['orb-pulse', '0s'], ['orb-pulse', '0.45s'], ['orb-pulse', '0.9s']]);
+      assert.deepEqual(l.running, ['orb-breath', 'orb-pulse', 'orb-pulse', 'orb-pulse', 'orb-sheen']);
       assert.equal(l.halo, '0.72');
       assert.equal(l.scale, '1.025');
 
       await p.page.mouse.move(5, 5);
+      await sleep(300);
+      assert.equal(await p.page.evaluate(() => document.getAnimations().length), 0, 'leaving the orb stops it');
+
       await p.emit(baseState({ viewMode: 'panel', orbLeft: 20, orbTop: 194 }));
-      await sleep(250);
+      await sleep(400);
       l = await look();
-      assert.deepEqual(l.pulses.map((x) => x[0]), ['orb-pulse', 'orb-pulse', 'orb-pulse']);
+      assert.deepEqual(l.pulses.map((x) => x[0]), ['none', 'none', 'none']);
       assert.equal(l.halo, '0.72');
+      const endless = await p.page.evaluate(() => document.getAnimations()
+        .filter((a) => a.effect && a.effect.getTiming().iterations === Infinity)
+        .map((a) => a.animationName || String(a)));
+      assert.deepEqual(endless, [], 'the panel at rest has no endless animation');
     } finally {
       await p.close();
     }

@@ -67,19 +67,27 @@ Result<Options> parse(const std::vector<std::string>& args) {
   return o;
 }
 
+// Outside the shell an icon address means nothing: print the image itself.
+Json printable(const desktop::Snapshot& snapshot, const desktop::IconStore& icons) {
+  desktop::Snapshot copy = snapshot;
+  for (auto& item : copy.Items) item.IconDataURI = icons.DataURIFor(item.IconDataURI);
+  return Json(copy);
+}
+
 // Collects the snapshots the service publishes; prints them in watch mode.
 struct Published {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<desktop::Snapshot> snapshots;
   bool print = false;
+  std::shared_ptr<desktop::IconStore> icons;
 
   void add(const desktop::Snapshot& s) {
     std::lock_guard lock(mu);
     if (print) {
       Json line = Json::object();
       line["unixMs"] = unixMillis();
-      line["snapshot"] = s;
+      line["snapshot"] = printable(s, *icons);
       calventactl::printLine(dumpJson(line, -1));
     }
     snapshots.push_back(s);
@@ -101,12 +109,13 @@ int runInventory(const std::vector<std::string>& args) {
   if (!opts->hasOpen && !opts->hasDelete && opts->watchMs < 0) {
     auto [snapshot, st] = service->refresh("");
     (void)st;  // a scan error is the snapshot's "error"
-    calventactl::printLine(dumpJson(Json(snapshot), 2));
+    calventactl::printLine(dumpJson(printable(snapshot, *service->iconStore()), 2));
     return 0;
   }
 
   Published published;
   published.print = opts->watchMs >= 0;
+  published.icons = service->iconStore();
   auto [first, st] = service->Start([&](const desktop::Snapshot& s) { published.add(s); });
   if (!st.ok()) {
     (void)service->Stop();
@@ -135,7 +144,7 @@ int runInventory(const std::vector<std::string>& args) {
   Status stopped = service->Stop();
   if (!stopped.ok()) return calventactl::fail("inventory: " + stopped.message());
   if (opts->hasDelete && !published.print)
-    calventactl::printLine(dumpJson(Json(service->Snapshot()), 2));
+    calventactl::printLine(dumpJson(printable(service->Snapshot(), *service->iconStore()), 2));
   return 0;
 }
 

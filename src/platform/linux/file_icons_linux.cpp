@@ -62,7 +62,7 @@ NRGBAImage frameImage(GdkPixbuf* source) {
   return img;
 }
 
-Result<std::string> encodeDataURI(const NRGBAImage& img) {
+Result<std::string> encodePNG(const NRGBAImage& img) {
   GPtr<GdkPixbuf> pb(gdk_pixbuf_new_from_data(img.pix.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                               img.width, img.height, img.width * 4, nullptr,
                                               nullptr));
@@ -71,8 +71,13 @@ Result<std::string> encodeDataURI(const NRGBAImage& img) {
   GError* err = nullptr;
   if (!gdk_pixbuf_save_to_buffer(pb.get(), &buf, &len, "png", &err, nullptr))
     return errorf("encode icon png: %s", takeGError(err).c_str());
-  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(buf), len);
+  std::string out(buf, len);
   g_free(buf);
+  return out;
+}
+
+std::string dataURIOf(const std::string& png) {
+  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
   std::string out = "data:image/png;base64,";
   out += b64;
   g_free(b64);
@@ -86,6 +91,12 @@ class LinuxFileIcons final : public FileIcons {
   }
 
   Result<std::string> IconDataURI(const std::string& path, bool isDirectory) override {
+    auto png = IconPNG(path, isDirectory);
+    if (!png.ok()) return png.error();
+    return dataURIOf(*png);
+  }
+
+  Result<std::string> IconPNG(const std::string& path, bool isDirectory) override {
     if (path.find('\0') != std::string::npos)
       return Error("icon for path: path contains a NUL character");
     if (path.empty()) return Error("icon for path: empty path");
@@ -148,17 +159,17 @@ class LinuxFileIcons final : public FileIcons {
       pixbuf.reset(gtk_icon_info_load_icon(info.get(), &err));
       if (!pixbuf) return errorf("load themed icon for %s: %s", path.c_str(), takeGError(err).c_str());
     }
-    auto uri = encodeDataURI(normalizeIconImage(frameImage(pixbuf.get())));
-    if (!uri.ok()) return uri.error();
+    auto png = encodePNG(normalizeIconImage(frameImage(pixbuf.get())));
+    if (!png.ok()) return png.error();
     if (!key.empty()) {
       if (rendered_.size() >= kMaxRendered) rendered_.clear();
-      rendered_[key] = *uri;
+      rendered_[key] = *png;
     }
     if (!themedKey.empty()) {
       if (byIcon_.size() >= kMaxRendered) byIcon_.clear();
-      byIcon_[themedKey] = *uri;
+      byIcon_[themedKey] = *png;
     }
-    return uri;
+    return png;
   }
 
  private:

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "common/thread_pool.h"
 #include "platform/linux/color_scheme_linux.h"
 #include "platform/linux/navigation_policy_linux.h"
+#include "platform/linux/page_routes.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
 
@@ -31,11 +33,6 @@ using nlohmann::ordered_json;
 constexpr const char* kScheme = "calventa";
 constexpr const char* kOrigin = "calventa://app/";
 constexpr const char* kResourceRoot = "/app/calventa/page";
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
-    "script-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
-    "frame-src 'none'; form-action 'none'";
-
 // Injected before any page script: the only door between page and host.
 constexpr const char* kBridgeScript = R"JS((() => {
   'use strict';
@@ -65,13 +62,35 @@ constexpr const char* kBridgeScript = R"JS((() => {
     listeners.get(key).add(fn);
     return () => listeners.get(key).delete(fn);
   }
-  function emit(name, arg) {
+  // The host logs when a new view has first been painted (after the
+  // listeners' work has settled and one more frame has passed).
+  let shownView = '';
+  function reportFrame(name, arg, pending) {
+    if (name !== 'calventa:state' || !arg || typeof arg.viewMode !== 'string') return;
+    if (arg.viewMode === shownView) return;
+    const view = shownView = arg.viewMode;
+    Promise.allSettled(pending).then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+      port.postMessage(JSON.stringify({ id: 0, method: '__frame', args: [view] })).catch(() => {});
+    })));
+  }
+  // Parts the host sent once and now only names (the inventory of the
+  // state): each listener gets its own copy of the whole object.
+  const parts = new Map();
+  function emit(name, arg, transport) {
+    if (transport && arg && typeof arg === 'object') {
+      const key = String(transport.part);
+      if (Object.prototype.hasOwnProperty.call(transport, 'value')) parts.set(key, transport.value);
+      if (!parts.has(key)) throw new Error('calventaHost: part ' + key + ' was never sent');
+      arg[key] = structuredClone(parts.get(key));
+    }
     const set = listeners.get(name);
     if (!set) return 0;
     let delivered = 0;
+    const pending = [];
     for (const fn of Array.from(set)) {
-      try { fn(arg); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
+      try { pending.push(fn(arg)); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
     }
+    reportFrame(name, arg, pending);
     return delivered;
   }
   // platform: the page's texts name this desktop's facilities (Trash, log in).
@@ -86,18 +105,6 @@ std::string jsonForScript(const ordered_json& j) {
   // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail;
   // ASCII-only output leaves nothing for the script parser to misread.
   return j.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
-}
-
-const char* mimeFor(const std::string& path) {
-  if (endsWith(path, ".html")) return "text/html";
-  if (endsWith(path, ".css")) return "text/css";
-  if (endsWith(path, ".js") || endsWith(path, ".mjs")) return "text/javascript";
-  if (endsWith(path, ".png")) return "image/png";
-  if (endsWith(path, ".svg")) return "image/svg+xml";
-  if (endsWith(path, ".json")) return "application/json";
-  if (endsWith(path, ".woff2")) return "font/woff2";
-  if (endsWith(path, ".ico")) return "image/x-icon";
-  return "application/octet-stream";
 }
 
 class LinuxWindowShell final : public WindowShell {
@@ -166,7 +173,7 @@ class LinuxWindowShell final : public WindowShell {
   void emitEvent(const std::string& name, const ordered_json& arg) override {
     std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
                          jsonForScript(arg) + ");";
-    auto* eventName = new std::string(name);
+    auto* eventName = new Emitted{name, script.size()};
     onMain([this, script, eventName] {
       if (!pageLoaded_) {
         delete eventName;
@@ -174,6 +181,31 @@ class LinuxWindowShell final : public WindowShell {
       }
       webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           &LinuxWindowShell::onEmitted, eventName);
+    });
+  }
+  void emitEventWithPart(const std::string& name, const ordered_json& arg, const std::string& partKey,
+                         std::shared_ptr<const std::string> partJson, uint64_t partVersion) override {
+    if (!partJson) return emitEvent(name, arg);
+    std::string head = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
+                       jsonForScript(arg) + ", {\"part\": " + jsonForScript(ordered_json(partKey));
+    onMain([this, name, head, partKey, partJson, partVersion] {
+      if (!pageLoaded_) return;
+      // Main thread only, in order with page loads: a new page has no parts.
+      auto sent = partsSent_.find(partKey);
+      bool known = sent != partsSent_.end() && sent->second == partVersion;
+      std::string script;
+      script.reserve(head.size() + (known ? 0 : partJson->size()) + 16);
+      script += head;
+      if (!known) {
+        script += ", \"value\": ";
+        script += *partJson;
+      }
+      script += "});";
+      partsSent_[partKey] = partVersion;
+      auto* eventName = new Emitted{name, script.size()};
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted,
+                                          eventName);
     });
   }
   void quit() override {
@@ -231,41 +263,65 @@ class LinuxWindowShell final : public WindowShell {
     webkit_web_view_load_uri(view_, (std::string(kOrigin) + "index.html").c_str());
   }
 
+  // An event on its way to the page; its size is logged for scripts/bench.
+  struct Emitted {
+    std::string name;
+    size_t bytes = 0;
+  };
+
   static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::string> name(static_cast<std::string*>(data));
+    std::unique_ptr<Emitted> event(static_cast<Emitted*>(data));
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (!value) {
-      debugPrintf("page event %s failed: %s", name->c_str(), error ? error->message : "unknown");
+      debugPrintf("page event %s failed: %s", event->name.c_str(), error ? error->message : "unknown");
       if (error) g_error_free(error);
       return;
     }
     int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-    debugPrintf("page event %s delivered to %d listener(s)", name->c_str(), delivered);
+    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)", event->name.c_str(), delivered,
+                event->bytes);
     g_object_unref(value);
   }
 
-  static void onUriScheme(WebKitURISchemeRequest* request, gpointer) {
+  static void onUriScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
     std::string uri = webkit_uri_scheme_request_get_uri(request);
-    std::string path = webkit_uri_scheme_request_get_path(request);
     auto fail = [&](const std::string& why) {
       GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", why.c_str());
       webkit_uri_scheme_request_finish_error(request, error);
       g_error_free(error);
     };
     if (!startsWith(uri, kOrigin)) return fail("unknown origin: " + uri);
-    if (path.empty() || path == "/") path = "/index.html";
-    if (path.find("..") != std::string::npos) return fail("bad path: " + path);
-    GBytes* bytes = g_resources_lookup_data((std::string(kResourceRoot) + path).c_str(),
-                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    if (!bytes) return fail("not found: " + path);
+    PageResponse route = RoutePagePath(webkit_uri_scheme_request_get_path(request),
+                                       [self](const std::string& hash) { return self->client_.iconPNG(hash); });
+    GBytes* bytes = nullptr;
+    if (route.body) {
+      // The stored icon is immutable and outlives the request through this copy of its handle.
+      auto* keep = new std::shared_ptr<const std::string>(route.body);
+      bytes = g_bytes_new_with_free_func(route.body->data(), route.body->size(),
+                                         [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); },
+                                         keep);
+    } else if (route.status == 200) {
+      bytes = g_resources_lookup_data((std::string(kResourceRoot) + route.resourcePath).c_str(),
+                                      G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    }
+    if (!bytes) {
+      debugPrintf("page request refused: %s", route.reason.empty() ? uri.c_str() : route.reason.c_str());
+      route.status = 404;
+      route.contentType = "text/plain";
+      bytes = g_bytes_new_static("", 0);
+    }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_content_type(response, mimeFor(path));
+    webkit_uri_scheme_response_set_content_type(response, route.contentType.c_str());
+    if (route.status != 200) webkit_uri_scheme_response_set_status(response, route.status, "Not Found");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    // Headers given here replace the response's own: the type must be among them.
+    soup_message_headers_append(headers, "Content-Type", route.contentType.c_str());
+    for (const auto& [name, value] : route.headers)
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -329,23 +385,34 @@ class LinuxWindowShell final : public WindowShell {
     std::string method = envelope["method"].get<std::string>();
     ordered_json args = envelope.contains("args") ? envelope["args"] : ordered_json::array();
     if (!args.is_array()) return finish(errorReply("bridge: malformed call"));
+    if (method == "__frame") {
+      // Read by scripts/bench: when a view was first painted, on the monotonic clock.
+      std::string view = args.size() == 1 && args[0].is_string() ? args[0].get<std::string>() : "";
+      debugPrintf("page frame %s painted at monotonic %.1f ms", quote(view).c_str(),
+                  g_get_monotonic_time() / 1000.0);
+      return finish(R"({"ok":true,"result":null})");
+    }
     if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
 
     bool posted = calls_.post([this, method, args, finish, errorReply] {
       auto result = client_.callMethod(method, args);
-      debugPrintf("page call %s: %s", method.c_str(),
-                  result ? "ok" : ("error: " + result.message()).c_str());
-      if (!result) return finish(errorReply(result.message()));
+      if (!result) {
+        debugPrintf("page call %s: error: %s", method.c_str(), result.message().c_str());
+        return finish(errorReply(result.message()));
+      }
       ordered_json r;
       r["ok"] = true;
       r["result"] = std::move(*result);
-      finish(jsonForScript(r));
+      std::string text = jsonForScript(r);
+      debugPrintf("page call %s: ok (%zu bytes)", method.c_str(), text.size());
+      finish(text);
     });
     if (!posted) finish(errorReply("bridge: the application is ending"));
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->partsSent_.clear();
     if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
@@ -389,6 +456,7 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
+  std::map<std::string, uint64_t> partsSent_;  // main thread only: versions the page holds
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
