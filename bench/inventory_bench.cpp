@@ -63,7 +63,7 @@ int main() {
   desktop::Folders f;
   f.home = home.string();
   f.userDesktop = (home / "Desktop").string();
-  f.userStartMenuRoot = (home / ".local/share/applications").string();
+  f.userApplicationMenuDir = (home / ".local/share/applications").string();
   auto service = desktop::NewService(p, f);
 
   auto t0 = std::chrono::steady_clock::now();

@@ -8,12 +8,12 @@ import { onState, updateState, latestState, createStateQueue } from './state.js'
 import { initLocale, onLocale } from './locale.js';
 import { applyTheme, followSystemTheme } from './theme.js';
 import { syncAdaptiveLayout } from './layout.js';
-import { closeContextMenus } from './context-menu.js';
+import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
-import * as settings from './views/settings.js';
+import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
 import * as launcher from './views/launcher/index.js';
 import * as items from './views/items/index.js';
@@ -42,10 +42,16 @@ onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(
 onState('settings', (state) => settings.update(state));
 onState('sidebar', (state) => sidebar.update(state));
 onState('layout', (state) => syncAdaptiveLayout(state));
-onState('items', (state) => items.update(itemsOf(state)));
+onState('items', (state) => {
+  items.update(itemsOf(state));
+  launcher.render(itemsOf(state));
+});
 
 onLeavePanel(launcher.closeOverlays);
+// The launcher's tiles follow the search text too.
+items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(latestState || {})) });
 onLocale(sidebar.onLocale);
+onLocale(settings.onLocale);
 
 // Pushed states wait for the first folder load and keep their arrival order.
 const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
@@ -62,6 +68,7 @@ async function refreshState() {
 }
 
 function attachEventHandlers() {
+  attachContextMenu(window);
   window.addEventListener('resize', () => {
     closeContextMenus();
     syncAdaptiveLayout(latestState);
@@ -91,6 +98,12 @@ attachEventHandlers();
 subscribeHost('calventa:state', handleStateEvent);
 sidebar.mount();
 launcher.mount();
+// A folder change renders the whole panel from the latest state.
+launcher.setPanelRenderer(() => {
+  const list = itemsOf(latestState || {});
+  items.update(list);
+  launcher.render(list);
+});
 items.mount();
 applyTheme('system');
 settings.mount();

@@ -11,12 +11,11 @@ using namespace calventa::app;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   (void)normalizeStoredGlobalHotkey(text);
-  (void)virtualKeyForHotkeyToken(text);
+  (void)hotkeyKeyName(text);
   auto spec = parseGlobalHotkeyBinding(text);
   if (!spec) return 0;
   auto again = parseGlobalHotkeyBinding(spec->display);
-  if (!again || again->display != spec->display || again->modifiers != spec->modifiers ||
-      again->key != spec->key)
+  if (!again || again->display != spec->display || again->chord != spec->chord)
     __builtin_trap();
   return 0;
 }

@@ -1,22 +1,46 @@
 // The application controller: the page's only bound object, called by the
-// window shell at four points of the application's life.
+// window shell at four points of the application's life. It wires the parts
+// that do the work and builds the state the page renders from theirs.
+//
+// The parts and what guards them:
+//   ShellLink            the shell pointer (atomic) and page-ready flag; a
+//                        shared mutex only keeps the shell alive for holders.
+//   WindowModes          transitions; flags for a transition and a drag-out.
+//     WindowGeometry     metrics, view, size, orb rectangle and offset: one lock.
+//     WindowFrame        measures and shapes the real window; no state.
+//     HoverTracker       hover cool-down, dwell, last rectangle: its own lock.
+//   HoverMonitor         the ticker and the one hover tick (poll).
+//   SettingsController   the values this process holds (one lock) and this
+//                        process's load-modify-save of the store (another);
+//                        the watcher.
+//   DesktopIconsControl  the last known visibility: its own lock; the guard
+//                        inside it serialises each read-and-set with another.
+//   AutoStartControl     the cached flag and its age: its own lock.
+//   ShellEvents          tray and hotkey queues and their consumer threads,
+//                        instance messages; atomics only.
+//   PageApi              the page's methods and their table; no state.
+//   FolderStore          serialises this process's use of the folder file.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "app/autostart_control.h"
+#include "app/desktop_icons_control.h"
+#include "app/hover_monitor.h"
+#include "app/page_api.h"
+#include "app/settings_controller.h"
+#include "app/settings_store.h"
+#include "app/shell_events.h"
+#include "app/shell_link.h"
 #include "app/ui_state.h"
-#include "common/rect.h"
+#include "app/view_types.h"
+#include "app/window_modes.h"
+#include "common/environment.h"
 #include "common/result.h"
 #include "common/ticker.h"
 #include "desktop/service.h"
@@ -27,7 +51,7 @@
 namespace calventa::app {
 
 struct AppOptions {
-  std::string Mode;  // "shell" or "settings"
+  AppMode Mode = AppMode::Shell;
   bool ShowWindowOnStart = false;
   bool KeepDesktopIcons = false;
 };
@@ -44,6 +68,11 @@ struct AppDeps {
   // Resolves a typed city (query, locale); null asks the geocoding service.
   std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
       resolveWeatherLocation;
+  // The locale and configuration folder come from here; null is the process's.
+  std::shared_ptr<const Environment> environment;
+  // Null: the files of the configuration folder.
+  std::shared_ptr<SettingsStore> settingsStore;
+  std::shared_ptr<FolderStore> folderStore;
   std::chrono::milliseconds memoryReclaimPeriod{60000};
   // Zero leaves the hover monitor's ticker off, so tests drive its polls.
   std::chrono::milliseconds hoverPollPeriod{120};
@@ -57,9 +86,7 @@ inline constexpr const char* kSettingsWindowClass = "CalventaSettingsWindow";
 
 class App final : public platform::ShellClient {
  public:
-  App(int64_t baseOrbWidth, int64_t baseOrbHeight, int64_t basePanelWidth,
-      int64_t basePanelHeight, int64_t baseSettingsWidth, int64_t baseSettingsHeight,
-      AppOptions options, AppDeps deps);
+  App(const BaseMetrics& base, AppOptions options, AppDeps deps);
   ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -71,206 +98,58 @@ class App final : public platform::ShellClient {
   void shutdown(platform::WindowShell& shell) override;
 
   // The bound surface.
-  bool hasMethod(const std::string& method) const override;
-  std::vector<std::string> methodNames() const override;
+  bool hasMethod(const std::string& method) const override { return methods_.has(method); }
+  std::vector<std::string> methodNames() const override { return methods_.names(); }
   Result<nlohmann::ordered_json> callMethod(const std::string& method,
-                                            const nlohmann::ordered_json& args) override;
-  std::string instanceMessage(const std::string& message) override;
+                                            const nlohmann::ordered_json& args) override {
+    return methods_.call(method, args);
+  }
+  std::string instanceMessage(const std::string& message) override {
+    return events_.instanceMessage(message);
+  }
   void quitRequested() override { QuitApp(); }
 
   UIState GetState();
-  std::string GetSystemLocale();
-  Status OpenExternalURL(const std::string& url);
-  Status OpenDesktopItem(const std::string& path);
-  Status DeleteDesktopItem(const std::string& path);
-  std::string String();
+  void emitState();
   void QuitApp();
 
-  void ExpandOrb();
-  void CollapsePanel();
-  void HideWindow();
-  void ReturnToOrb();
-  void SetDraggingOut(bool dragging);
-  Status OpenSettingsWindow();
-  // The page's drag handle: the window manager moves the window with the pointer.
-  void StartWindowDrag();
-
-  Result<UIState> ToggleDesktopIcons();
-  Result<UIState> SetUISizePercent(int64_t percent);
-  Result<UIState> SetThemeMode(const std::string& mode);
-  Result<UIState> SetGlobalHotkey(const std::string& binding);
-  Result<UIState> ToggleAutoStart();
-  Result<UIState> SetSidebarWeatherLocation(const std::string& query);
-  Result<UIState> SetSidebarNewsCategories(const std::vector<std::string>& categories);
-  Result<UIState> RefreshSidebar();
-  Result<nlohmann::ordered_json> LoadAppFolders();
-  Status SaveAppFolders(const nlohmann::ordered_json& folders);
-  Result<int64_t> GetAppFoldersModifiedUnixMilli();
-
-  // Internal operations, public for the shell wiring and tests.
-  UIState currentState();
-  void emitState();
-  void setWindowState(const std::string& viewMode, const std::string& placement, bool visible,
-                      int64_t width, int64_t height);
-  void showOrbWindow();
-  void showSettingsWindow();
-  Status launchSettingsWindow();
-  void presentPanelFromHotkey();
-  bool autoStartFlag();
-  // One tick of the settings watcher, public so tests drive it without waiting.
-  void pollSettingsFile();
-
+  // The parts, for the shell wiring and tests.
   const AppOptions& options() const { return options_; }
-  bool frontendReady() const { return frontendReady_.load(); }
-  bool trayConnected() const { return trayConnected_.load(); }
-  desktop::Service* desktopService() { return desktopService_.get(); }
-  platform::WindowShell* context() const { return ctx_.load(); }
-
-  // Metrics read by tests.
-  struct Metrics {
-    int64_t orbWidth, orbHeight, panelWidth, panelHeight, settingsWidth, settingsHeight, panelGap;
-  };
-  Metrics metrics() const;
+  PageApi& page() { return page_; }
+  WindowModes& modes() { return modes_; }
+  HoverMonitor& hoverMonitor() { return hoverMonitor_; }
+  SettingsController& settings() { return settings_; }
+  ShellEvents& events() { return events_; }
+  ShellLink& link() { return link_; }
 
  private:
-  using Clock = calventa::Clock;
-
-  void logWarning(const std::string& message);
-  void logError(const std::string& message);
-  void logInfo(const std::string& message);
-  bool isSettingsProfile() const { return options_.Mode == "settings"; }
-
-  // Start-up pieces.
-  void captureDesktopIconBaseline();
-  void ensureDesktopIconsHidden();
-  bool shouldRestoreDesktopIcons();
+  bool settingsProfile() const { return options_.Mode == AppMode::Settings; }
   void startDesktopService();
   void startSidebarService();
-  void startTray();
-  void consumeTrayEvents(std::stop_token token);
-  void startGlobalHotkey();
-  void consumeGlobalHotkeyEvents(std::stop_token token);
   void startMemoryReclaimer();
-  // Registers binding with the hotkey backend (parse, translate, register).
-  Status applyHotkeyBinding(const std::string& binding);
   void applyWindowIcon();
-  void startHoverMonitor();
-  void startSettingsWatcher();
+  void stopServices();
 
-  // Settings appliers: change this process's in-memory state only.
-  void applyUISizePercent(int64_t percent);
-  void applyThemeMode(const std::string& mode);
-  void applySidebarSettings(const sidebar::Settings& settings);
-  Status applyGlobalHotkey(const std::string& binding);
-  void invalidateAutoStartCache(bool value);
-
- public:
-  // Hover monitor steps, public so tests drive them with a fake clock.
-  void pollHoverState();
-  bool consumeRectMovement(const Rect& r);
-  bool hoverDelayElapsed();
-  bool hoverEnabled();
-  // The window rectangle as the controller sees it (screen pixels).
-  Rect currentWindowRect();
-
- private:
-
-  // Window modes.
-  double currentScale();
-  double refreshAdaptiveMetrics(const Rect& r);
-  double computeAdaptiveScale(const Rect& r);
-  Rect ensureOrbRect(int64_t w, int64_t h, int64_t margin);
-  void setOrbRect(const Rect& r);
-  void setOrbOffset(int64_t left, int64_t top);
-  Rect currentOrbAnchorRect(int64_t w, int64_t h, double s);
-  Status applyWindowRect(const Rect& r);
-  Status applyCurrentWindowRectRegion();
-  Status applyOrbShellRegion();
-  struct ShellLayout {
-    Rect shell;
-    std::string placement;
-  };
-  ShellLayout layoutShell(const Rect& anchor, double s, const char* warning);
-  void suspendHover(std::chrono::milliseconds d);
-  void resetHoverTracking();
-  void pause(std::chrono::milliseconds d);
-
-  // Set once.
-  std::atomic<platform::WindowShell*> ctx_{nullptr};
-  // Held by instance-channel handlers; shut-down takes it to forget ctx_, so
-  // no handler can reach the window after the shell is gone.
-  std::shared_mutex ctxMu_;
   const AppOptions options_;
   AppDeps deps_;
-  const int64_t baseOrbWidth_, baseOrbHeight_, basePanelWidth_, basePanelHeight_;
-  const int64_t baseSettingsWidth_, baseSettingsHeight_, basePanelGap_ = 6;
-  std::string locale_;
+  const std::string locale_;
+  const Result<std::string> configDir_;
+  ShellLink link_;
+  SettingsController settings_;
+  WindowModes modes_;
+  HoverMonitor hoverMonitor_;
+  DesktopIconsControl desktopIcons_;
+  AutoStartControl autoStart_;
+  ShellEvents events_;
   std::unique_ptr<desktop::Service> desktopService_;
-
-  // Atomic flags.
-  std::atomic<bool> frontendReady_{false};
-  std::atomic<bool> hoverMonitorStarted_{false};
-  std::atomic<bool> animationInProgress_{false};
-  std::atomic<bool> trayConnected_{false};
-  std::atomic<bool> initialTrayStarted_{false};
-  std::atomic<bool> draggingOut_{false};
+  // Set once at start-up, read from any thread.
+  std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};
-
-  // Guarded by stateMu_.
-  mutable std::shared_mutex stateMu_;
-  int64_t orbWidth_, orbHeight_, panelWidth_, panelHeight_, settingsWidth_, settingsHeight_;
-  int64_t panelGap_ = 6;
-  std::string viewMode_;
-  std::string panelPlacement_ = "left";
-  bool windowVisible_ = false;
-  int64_t currentWidth_ = 0, currentHeight_ = 0;
-  int64_t uiSizePercent_ = 100;
-  std::string globalHotkey_;
-  std::string themeMode_;
-  sidebar::Settings sidebarSettings_;
-  bool desktopIconsHidden_ = false;
-  bool restoreDesktopIcons_ = false;
-  Rect orbRect_;
-  int64_t orbLeft_ = 0, orbTop_ = 0;
-  Rect lastHoverRect_;
-  Clock::time_point hoverInsideSince_{};
-  Clock::time_point hoverCooldownUntil_{};
-  std::shared_ptr<sidebar::Service> sidebarService_;
-
-  // Autostart cache.
-  std::shared_mutex autoStartMu_;
-  bool autoStartCached_ = false;
-  Clock::time_point autoStartFetched_{};
-
-  // Serialises the application-folder file.
-  std::mutex appFoldersMu_;
-  // Serialises this process's load-modify-save of the settings file.
-  std::mutex settingsFileMu_;
-
-  // Tray and hotkey, set at start-up.
-  std::shared_ptr<platform::TrayQueue> trayEvents_;
-  bool trayCreated_ = false;
-  std::shared_ptr<platform::GlobalHotkeyQueue> hotkeyEvents_;
-  bool hotkeyCreated_ = false;
-
-  // Background tasks; every one is joined at shut-down or destruction.
-  PeriodicTask hoverMonitor_;
-  PeriodicTask settingsWatcher_;
   PeriodicTask memoryReclaimer_;
-  std::jthread trayConsumer_;
-  std::jthread hotkeyConsumer_;
-
-  using Handler = std::function<Result<nlohmann::ordered_json>(const nlohmann::ordered_json&)>;
-  std::map<std::string, Handler> methods_;
-  void bindMethods();
+  PageApi page_;
+  MethodTable methods_;
 };
 
-std::unique_ptr<App> NewApp(int64_t baseOrbWidth, int64_t baseOrbHeight, int64_t basePanelWidth,
-                            int64_t basePanelHeight, int64_t baseSettingsWidth,
-                            int64_t baseSettingsHeight, AppOptions options, AppDeps deps);
-
-// The free conversions between logical and screen pixels.
-int64_t scaleDimension(int64_t v, double s);
-int64_t unscaleDimension(int64_t v, double s);
+std::unique_ptr<App> NewApp(const BaseMetrics& base, AppOptions options, AppDeps deps);
 
 }  // namespace calventa::app

@@ -208,18 +208,12 @@ std::string encodeAppSettings(const AppSettings& settings, const std::string& lo
   return jf::dumpIndented(j);
 }
 
-LoadedSettings loadAppSettingsFile() {
+LoadedSettings loadAppSettingsFrom(const std::string& path, const std::string& locale) {
   LoadedSettings out;
-  std::string locale = locale::Detect();
   out.settings = defaultAppSettings(locale);
-  auto path = appSettingsFilePath();
-  if (!path) {
-    out.problem = path.error().wrap("settings file");
-    return out;
-  }
-  out.path = *path;
+  out.path = path;
   ReadFailure why = ReadFailure::None;
-  auto content = readRegularFile(*path, kSmallFileLimit, &why);
+  auto content = readRegularFile(path, kSmallFileLimit, &why);
   if (!content) {
     if (why != ReadFailure::NotFound) out.problem = content.error();
     return out;
@@ -227,13 +221,25 @@ LoadedSettings loadAppSettingsFile() {
   DecodedSettings decoded = decodeAppSettingsChecked(*content, locale);
   out.settings = std::move(decoded.settings);
   if (!decoded.check.unusable.ok()) {
-    out.problem = errorf("%s is not valid: %s", path->c_str(),
+    out.problem = errorf("%s is not valid: %s", path.c_str(),
                          decoded.check.unusable.message().c_str());
   } else if (!decoded.check.fallbacks.empty()) {
-    out.problem = errorf("%s: values that fell back to their defaults: %s", path->c_str(),
+    out.problem = errorf("%s: values that fell back to their defaults: %s", path.c_str(),
                          describeFallbacks(decoded.check.fallbacks).c_str());
   }
   return out;
+}
+
+LoadedSettings loadAppSettingsFile() {
+  std::string locale = locale::Detect();
+  auto path = appSettingsFilePath();
+  if (!path) {
+    LoadedSettings out;
+    out.settings = defaultAppSettings(locale);
+    out.problem = path.error().wrap("settings file");
+    return out;
+  }
+  return loadAppSettingsFrom(*path, locale);
 }
 
 AppSettings loadAppSettings() {
@@ -242,19 +248,23 @@ AppSettings loadAppSettings() {
   return std::move(loaded.settings);
 }
 
-Status saveAppSettings(const AppSettings& settings) {
-  std::string locale = locale::Detect();
+Status saveAppSettingsTo(const std::string& path, const AppSettings& settings,
+                         const std::string& locale) {
   std::string encoded = encodeAppSettings(settings, locale);
-  auto path = appSettingsFilePath();
-  if (!path) return path.error();
-  Status guard = guardReplace(*path, kSmallFileLimit, "settings", [&](std::string_view content) {
+  Status guard = guardReplace(path, kSmallFileLimit, "settings", [&](std::string_view content) {
     AppSettings scratch = defaultAppSettings(locale);
     return decodeOnto(content, scratch);
   });
   if (!guard) return guard;
-  Status st = writeFileAtomically(*path, encoded, 0644);
+  Status st = writeFileAtomically(path, encoded, 0644);
   if (!st) return st.error().wrap("write settings file");
   return Status::Ok();
+}
+
+Status saveAppSettings(const AppSettings& settings) {
+  auto path = appSettingsFilePath();
+  if (!path) return path.error();
+  return saveAppSettingsTo(*path, settings, locale::Detect());
 }
 
 }  // namespace calventa::app

@@ -35,6 +35,8 @@ struct LoadedSettings {
   Status problem;
 };
 LoadedSettings loadAppSettingsFile();
+// The same for a given file and locale.
+LoadedSettings loadAppSettingsFrom(const std::string& path, const std::string& locale);
 
 // Never fails: a missing file, or one that cannot be read (not a regular
 // file, over 1 MiB, no permission), gives the defaults; a malformed one the
@@ -46,6 +48,8 @@ AppSettings loadAppSettings();
 // the file, to write over a file that exists but cannot be read or parsed;
 // one whose values partly fell back is first kept as "settings.json.bad-<time>".
 Status saveAppSettings(const AppSettings& settings);
+Status saveAppSettingsTo(const std::string& path, const AppSettings& settings,
+                         const std::string& locale);
 
 // The defaults for a locale tag.
 AppSettings defaultAppSettings(const std::string& locale);

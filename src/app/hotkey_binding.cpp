@@ -11,23 +11,22 @@ namespace {
 
 struct NamedKey {
   const char* token;
-  uint32_t virtualKey;
   const char* name;
 };
 
 constexpr std::array<NamedKey, 23> kNamedKeys{{
-    {"UP", 38, "Up"},         {"ARROWUP", 38, "Up"},
-    {"DOWN", 40, "Down"},     {"ARROWDOWN", 40, "Down"},
-    {"LEFT", 37, "Left"},     {"ARROWLEFT", 37, "Left"},
-    {"RIGHT", 39, "Right"},   {"ARROWRIGHT", 39, "Right"},
-    {"INS", 45, "Insert"},    {"INSERT", 45, "Insert"},
-    {"DEL", 46, "Delete"},    {"DELETE", 46, "Delete"},
-    {"HOME", 36, "Home"},     {"END", 35, "End"},
-    {"PGUP", 33, "PageUp"},   {"PAGEUP", 33, "PageUp"},
-    {"PGDN", 34, "PageDown"}, {"PAGEDOWN", 34, "PageDown"},
-    {"TAB", 9, "Tab"},        {"SPACE", 32, "Space"},
-    {"ENTER", 13, "Enter"},   {"RETURN", 13, "Enter"},
-    {"BACKSPACE", 8, "Backspace"},
+    {"UP", "Up"},         {"ARROWUP", "Up"},
+    {"DOWN", "Down"},     {"ARROWDOWN", "Down"},
+    {"LEFT", "Left"},     {"ARROWLEFT", "Left"},
+    {"RIGHT", "Right"},   {"ARROWRIGHT", "Right"},
+    {"INS", "Insert"},    {"INSERT", "Insert"},
+    {"DEL", "Delete"},    {"DELETE", "Delete"},
+    {"HOME", "Home"},     {"END", "End"},
+    {"PGUP", "PageUp"},   {"PAGEUP", "PageUp"},
+    {"PGDN", "PageDown"}, {"PAGEDOWN", "PageDown"},
+    {"TAB", "Tab"},       {"SPACE", "Space"},
+    {"ENTER", "Enter"},   {"RETURN", "Enter"},
+    {"BACKSPACE", "Backspace"},
 }};
 
 // "F", optional spaces, an optional sign, then decimal digits; whatever
@@ -56,28 +55,27 @@ std::optional<long long> functionKeyNumber(std::string_view upper) {
 
 }  // namespace
 
-std::optional<HotkeyKey> virtualKeyForHotkeyToken(std::string_view token) {
+std::optional<std::string> hotkeyKeyName(std::string_view token) {
   std::string upper = toUpperAscii(trimSpace(token));
   if (upper.size() == 1) {
     char c = upper[0];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-      return HotkeyKey{static_cast<uint32_t>(c), std::string(1, c)};
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return std::string(1, c);
   }
   for (const auto& k : kNamedKeys)
-    if (upper == k.token) return HotkeyKey{k.virtualKey, k.name};
+    if (upper == k.token) return std::string(k.name);
   if (auto n = functionKeyNumber(upper); n && *n >= 1 && *n <= 24)
-    return HotkeyKey{static_cast<uint32_t>(111 + *n), "F" + std::to_string(*n)};
+    return "F" + std::to_string(*n);
   return std::nullopt;
 }
 
-Result<hotkeySpec> parseGlobalHotkeyBinding(std::string_view text) {
+Result<HotkeyBinding> parseGlobalHotkeyBinding(std::string_view text) {
   std::string trimmed = trimSpace(text);
   if (trimmed.empty()) return Error("global hotkey cannot be empty");
   std::vector<std::string> parts = splitString(trimmed, '+');
   if (parts.size() < 2) return Error("global hotkey must include at least one modifier and one key");
 
   bool ctrl = false, alt = false, shift = false;
-  std::optional<HotkeyKey> key;
+  std::optional<std::string> key;
   for (const auto& raw : parts) {
     std::string part = trimSpace(raw);
     if (part.empty()) return Error("global hotkey contains an empty segment");
@@ -93,30 +91,21 @@ Result<hotkeySpec> parseGlobalHotkeyBinding(std::string_view text) {
       shift = true;
     } else {
       if (key) return Error("global hotkey can only contain one main key");
-      key = virtualKeyForHotkeyToken(part);
+      key = hotkeyKeyName(part);
       if (!key) return errorf("unsupported global hotkey key %s", quote(part).c_str());
     }
   }
   if (!ctrl && !alt && !shift) return Error("global hotkey must include Ctrl, Alt, or Shift");
   if (!key) return Error("global hotkey must include a non-modifier key");
 
-  hotkeySpec spec;
-  spec.modifiers = MOD_NOREPEAT;
-  if (ctrl) {
-    spec.display += "Ctrl+";
-    spec.modifiers |= MOD_CONTROL;
-  }
-  if (alt) {
-    spec.display += "Alt+";
-    spec.modifiers |= MOD_ALT;
-  }
-  if (shift) {
-    spec.display += "Shift+";
-    spec.modifiers |= MOD_SHIFT;
-  }
-  spec.display += key->name;
-  spec.key = key->virtualKey;
-  return spec;
+  HotkeyBinding binding;
+  binding.chord.modifiers = platform::HotkeyModifiers{ctrl, alt, shift};
+  binding.chord.key = *key;
+  if (ctrl) binding.display += "Ctrl+";
+  if (alt) binding.display += "Alt+";
+  if (shift) binding.display += "Shift+";
+  binding.display += *key;
+  return binding;
 }
 
 std::string normalizeStoredGlobalHotkey(std::string_view text) {
@@ -135,7 +124,7 @@ Status CanRegisterGlobalHotkey(platform::GlobalHotkeyBackend* backend, std::stri
   auto spec = parseGlobalHotkeyBinding(binding);
   if (!spec) return spec.error();
   if (!backend) return Error("global hotkey: no backend");
-  return backend->CanRegister(spec->modifiers, spec->key);
+  return backend->CanRegister(spec->chord);
 }
 
 }  // namespace calventa::app

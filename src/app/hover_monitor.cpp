@@ -1,6 +1,7 @@
-// The pointer watch that expands the orb when the pointer rests on it and
-// collapses the panel when the pointer leaves.
-#include "app/app.h"
+#include "app/hover_monitor.h"
+
+#include "app/shell_link.h"
+#include "app/window_modes.h"
 
 namespace calventa::app {
 
@@ -8,90 +9,82 @@ namespace {
 constexpr std::chrono::milliseconds kDwell{260};
 }  // namespace
 
-void App::startHoverMonitor() {
-  bool expected = false;
-  if (!hoverMonitorStarted_.compare_exchange_strong(expected, true)) return;
-  if (deps_.hoverPollPeriod.count() <= 0) return;
-  hoverMonitor_.start(deps_.hoverPollPeriod, [this] { pollHoverState(); });
+void HoverTracker::suspend(std::chrono::milliseconds d) {
+  auto until = clock_->now() + d;
+  std::lock_guard lock(mu_);
+  cooldownUntil_ = until;
 }
 
-void App::suspendHover(std::chrono::milliseconds d) {
-  auto until = deps_.platform.clock->now() + d;
-  std::unique_lock lock(stateMu_);
-  hoverCooldownUntil_ = until;
+void HoverTracker::reset() {
+  std::lock_guard lock(mu_);
+  insideSince_ = Clock::time_point{};
+  lastRect_ = Rect{};
 }
 
-void App::resetHoverTracking() {
-  std::unique_lock lock(stateMu_);
-  hoverInsideSince_ = Clock::time_point{};
-  lastHoverRect_ = Rect{};
+bool HoverTracker::enabled() const {
+  auto now = clock_->now();
+  std::lock_guard lock(mu_);
+  return now > cooldownUntil_;
 }
 
-bool App::hoverEnabled() {
-  auto now = deps_.platform.clock->now();
-  std::shared_lock lock(stateMu_);
-  return now > hoverCooldownUntil_;
-}
-
-bool App::hoverDelayElapsed() {
-  auto now = deps_.platform.clock->now();
-  std::unique_lock lock(stateMu_);
-  if (hoverInsideSince_ != Clock::time_point{}) return now - hoverInsideSince_ >= kDwell;
-  hoverInsideSince_ = now;
+bool HoverTracker::dwellElapsed() {
+  auto now = clock_->now();
+  std::lock_guard lock(mu_);
+  if (insideSince_ != Clock::time_point{}) return now - insideSince_ >= kDwell;
+  insideSince_ = now;
   return false;
 }
 
-bool App::consumeRectMovement(const Rect& r) {
-  std::unique_lock lock(stateMu_);
-  Rect prev = lastHoverRect_;
-  lastHoverRect_ = r;
+bool HoverTracker::consumeRectMovement(const Rect& r) {
+  std::lock_guard lock(mu_);
+  Rect prev = lastRect_;
+  lastRect_ = r;
   return prev.Left != prev.Right && prev.Top != prev.Bottom && !(prev == r);
 }
 
-void App::pollHoverState() {
-  auto* ctx = ctx_.load();
-  if (!ctx || !frontendReady_.load() || animationInProgress_.load()) return;
+void HoverMonitor::start(std::chrono::milliseconds period) {
+  bool expected = false;
+  if (!started_.compare_exchange_strong(expected, true)) return;
+  if (period.count() <= 0) return;
+  ticker_.start(period, [this] { poll(); });
+}
+
+void HoverMonitor::poll() {
+  auto* shell = link_.ready();
+  if (!shell || modes_.animating()) return;
   // A hidden window has no pointer to follow: the hotkey must find it as it left it.
-  if (!ctx->mapped()) return;
-  std::string mode;
-  {
-    std::shared_lock lock(stateMu_);
-    mode = viewMode_;
-  }
-  if (mode == "settings" || !hoverEnabled()) {
-    resetHoverTracking();
+  if (!shell->mapped()) return;
+  HoverTracker& hover = modes_.hover();
+  ViewMode mode = modes_.geometry().mode();
+  if (mode == ViewMode::Settings || !hover.enabled()) {
+    hover.reset();
     return;
   }
-  if (!deps_.platform.placement) return;
-  auto cursor = deps_.platform.placement->CursorPosition();
+  if (!placement_) return;
+  auto cursor = placement_->CursorPosition();
   if (!cursor) return;
-  Rect win = currentWindowRect();
+  Rect win = modes_.frame().currentWindowRect();
   if (win.empty()) return;
   Rect target = win;
-  if (mode == "orb") {
-    double s = currentScale();
-    Metrics m = metrics();
-    Rect anchor = currentOrbAnchorRect(scaleDimension(m.orbWidth, s),
-                                       scaleDimension(m.orbHeight, s), s);
+  if (mode == ViewMode::Orb) {
+    Rect anchor = modes_.frame().orbAnchorRect();
     if (!anchor.empty()) {
-      setOrbRect(anchor);
+      modes_.geometry().setOrbRect(anchor);
       target = anchor;
     }
   }
-  bool moved = consumeRectMovement(win);
+  bool moved = hover.consumeRectMovement(win);
   bool inside = target.Left <= cursor->X && cursor->X <= target.Right && target.Top <= cursor->Y &&
                 cursor->Y <= target.Bottom;
-  if (mode == "orb") {
+  if (mode == ViewMode::Orb) {
     if (inside && !moved) {
-      if (hoverDelayElapsed()) ExpandOrb();
+      if (hover.dwellElapsed()) modes_.ExpandOrb();
       return;
     }
-    resetHoverTracking();
+    hover.reset();
     return;
   }
-  if (mode == "panel") {
-    if (!inside && !draggingOut_.load()) CollapsePanel();
-  }
+  if (mode == ViewMode::Panel && !inside && !modes_.draggingOut()) modes_.CollapsePanel();
 }
 
 }  // namespace calventa::app

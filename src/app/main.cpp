@@ -33,7 +33,7 @@ platform::ShellLaunchOptions launchOptions(const app::LaunchProfile& profile) {
   o.transparent = true;
   o.zoom = 1.0;
   o.logThreshold = platform::LogLevel::Error;
-  if (profile.mode == "settings") {
+  if (profile.mode == app::AppMode::Settings) {
     o.resizable = false;
     o.minWidth = o.maxWidth = 860;
     o.minHeight = o.maxHeight = 720;
@@ -48,11 +48,10 @@ platform::ShellLaunchOptions launchOptions(const app::LaunchProfile& profile) {
 
 int main(int argc, char** argv) {
   openDebugLog(defaultDebugLogPath());
-  app::tuneRuntimeForLowMemory();
   platform::TuneRuntimeForLowMemory();
 
   app::LaunchProfile profile = app::currentLaunchProfile(argc, argv);
-  auto acquired = platform::AcquireSingleInstance(profile.mutexName);
+  auto acquired = platform::AcquireSingleInstance(profile.instanceName);
   if (!acquired) return fatal(acquired.message());
   if (!acquired->acquired) {
     platform::ActivateExistingWindow(profile.windowClass);
@@ -61,8 +60,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::SingleInstanceGuard> guard = std::move(acquired->guard);
 
   app::AppOptions options{profile.mode, profile.showWindowOnStart,
-                          app::envFlag("CALVENTA_KEEP_DESKTOP_ICONS")};
-  auto controller = app::NewApp(35, 35, 732, 423, 860, 720, options, app::DefaultAppDeps());
+                          app::envFlag(processEnvironment(), "CALVENTA_KEEP_DESKTOP_ICONS")};
+  auto controller = app::NewApp(app::kDefaultBaseMetrics, options, app::DefaultAppDeps());
 
   Status listening = guard->Listen(profile.windowClass, [&controller](const std::string& message) {
     return controller->instanceMessage(message);

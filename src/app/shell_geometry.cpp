@@ -25,23 +25,23 @@ Result<PanelShellLayout> CalculatePanelShellLayout(const WorkAreaLookup& workAre
   const int64_t spaceLeft = anchor.Left - wa.Left - margin;
   const int64_t need = panelW + gap;
 
-  std::string placement;
+  Placement placement;
   if (spaceRight >= need && spaceLeft >= pad && spaceRight >= spaceLeft) {
-    placement = "right";
+    placement = Placement::Right;
   } else if (spaceLeft >= need && spaceRight >= pad) {
-    placement = "left";
+    placement = Placement::Left;
   } else if (spaceRight > spaceLeft) {
-    placement = "right";
+    placement = Placement::Right;
   } else {
-    placement = "left";
+    placement = Placement::Left;
   }
 
   Rect shell;
   shell.Top = anchor.Top + (orbH - panelH) / 2;
   shell.Bottom = shell.Top + panelH;
-  auto placeHorizontally = [&](const std::string& side) {
+  auto placeHorizontally = [&](Placement side) {
     placement = side;
-    if (side == "left") {
+    if (side == Placement::Left) {
       shell.Left = anchor.Right - orbW - gap - panelW;
       shell.Right = anchor.Right + pad;
     } else {
@@ -50,8 +50,8 @@ Result<PanelShellLayout> CalculatePanelShellLayout(const WorkAreaLookup& workAre
     }
   };
   placeHorizontally(placement);
-  if (shell.Left < wa.Left + margin) placeHorizontally("right");
-  if (shell.Right > wa.Right - margin) placeHorizontally("left");
+  if (shell.Left < wa.Left + margin) placeHorizontally(Placement::Right);
+  if (shell.Right > wa.Right - margin) placeHorizontally(Placement::Left);
 
   if (shell.Top < wa.Top + margin) {
     int64_t dy = wa.Top + margin - shell.Top;

@@ -7,6 +7,7 @@
 
 #include "common/rect.h"
 #include "common/result.h"
+#include "app/view_types.h"
 
 namespace calventa::app {
 
@@ -18,7 +19,7 @@ Result<Rect> CalculateDefaultOrbRect(const WorkAreaLookup& workArea, int64_t w, 
 
 struct PanelShellLayout {
   Rect shell;
-  std::string placement;  // "left" or "right"
+  Placement placement = Placement::Left;
   int64_t orbOffsetY = 0;
 };
 

@@ -1,10 +1,13 @@
-// The one record the page renders.
+// The one record the page renders, and how it is built from what each part
+// of the controller reports.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/app_settings.h"
+#include "app/view_types.h"
 #include "desktop/item.h"
 #include "sidebar/types.h"
 
@@ -12,9 +15,9 @@ namespace calventa::app {
 
 struct UIState {
   std::string Stage;
-  std::string AppMode;
-  std::string ViewMode;
-  std::string PanelPlacement;
+  app::AppMode AppMode = app::AppMode::Shell;
+  app::ViewMode ViewMode = app::ViewMode::Orb;
+  app::Placement PanelPlacement = app::Placement::Left;
   bool WindowVisible = false;
   bool DesktopIconsHidden = false;
   bool AutoStartEnabled = false;
@@ -41,5 +44,22 @@ void to_json(nlohmann::ordered_json& j, const UIState& s);
 // Fills the status line, key and count from the inventory snapshot and the
 // view; the first matching rule wins.
 void applyStatusRule(UIState& s, bool settingsProfile, const std::string& baseKey);
+
+// What the parts report at one moment.
+struct StateParts {
+  app::AppMode appMode = app::AppMode::Shell;
+  WindowView view;
+  AppSettings settings;
+  bool desktopIconsHidden = false;
+  bool autoStartEnabled = false;
+  bool trayStarted = false;
+  bool trayConnected = false;
+  bool pageReady = false;
+  std::string locale;
+  desktop::Snapshot desktop;
+  sidebar::Snapshot sidebar;
+};
+
+UIState buildUIState(const StateParts& parts);
 
 }  // namespace calventa::app

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 namespace calventa {
 
@@ -35,6 +36,16 @@ class BoundedQueue {
     return v;
   }
 
+  // As pop(), and nothing once the token asks the consumer to stop.
+  std::optional<T> pop(std::stop_token token) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait(lock, token, [&] { return closed_ || !items_.empty(); })) return std::nullopt;
+    if (items_.empty()) return std::nullopt;
+    T v = std::move(items_.front());
+    items_.pop_front();
+    return v;
+  }
+
   void close() {
     {
       std::lock_guard lock(mu_);
@@ -56,7 +67,7 @@ class BoundedQueue {
  private:
   const size_t capacity_;
   mutable std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable_any cv_;
   std::deque<T> items_;
   bool closed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "common/thread_pool.h"
 
+#include "common/thread_reaper.h"
+
 namespace calventa {
 
 ThreadPool::ThreadPool(size_t threads) {
@@ -26,7 +28,7 @@ void ThreadPool::shutdown() {
   cv_.notify_all();
   for (auto& t : workers_) {
     if (!t.joinable()) continue;
-    if (t.get_id() == std::this_thread::get_id()) t.detach();  // a job shutting its own pool
+    if (t.get_id() == std::this_thread::get_id()) joinLater(std::move(t));  // a job shutting its own pool
     else t.join();
   }
   workers_.clear();

@@ -1,5 +1,7 @@
 #include "common/ticker.h"
 
+#include "common/thread_reaper.h"
+
 namespace calventa {
 
 bool sleepUnlessStopped(std::stop_token token, std::chrono::milliseconds d) {
@@ -33,7 +35,7 @@ void PeriodicTask::stop() {
   if (thread_.joinable()) {
     thread_.request_stop();
     if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
-    else thread_.detach();
+    else joinLater(std::move(thread_));  // stopped from its own tick
   }
 }
 

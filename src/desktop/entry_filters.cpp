@@ -101,6 +101,8 @@ bool isAuxiliaryTarget(const std::string& target) {
          kAuxiliaryTargetExtensions.end();
 }
 
+}  // namespace
+
 // Every occurrence of home as a whole path prefix becomes "~".
 std::string withoutHome(const std::string& text, const std::string& home) {
   std::string h = home;
@@ -120,8 +122,6 @@ std::string withoutHome(const std::string& text, const std::string& home) {
   out.append(text, i, std::string::npos);
   return out;
 }
-
-}  // namespace
 
 bool hasHelpKeyword(std::string_view text, std::string_view keyword) {
   if (keyword.empty()) return false;

@@ -15,7 +15,11 @@ namespace calventa::desktop {
 struct EntryFacts {
   std::string genericName;              // localised GenericName, or empty
   std::vector<std::string> categories;  // the Categories list
+  std::vector<std::string> keywords;    // localised Keywords
 };
+
+// Every occurrence of home as a whole path prefix becomes "~".
+std::string withoutHome(const std::string& text, const std::string& home);
 
 // Whether lowerText holds keyword as a word of its own. A Latin keyword
 // counts as a whole word only (a plural "s" allowed), never inside a longer

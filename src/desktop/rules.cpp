@@ -162,7 +162,8 @@ std::string normalizeDisplayName(const std::string& name) {
   return collapseSpace(lowerUnicode(key));
 }
 
-std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& m) {
+std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& m,
+                              const EntryFacts& facts) {
   std::vector<std::string> parts = {trimSpace(item.Name),          trimSpace(item.Path),
                                     trimSpace(m.TargetPath),       trimSpace(m.Arguments),
                                     trimSpace(m.WorkingDirectory), trimSpace(m.IconLocation),
@@ -173,6 +174,16 @@ std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata
     std::string parent = dirName(target);
     if (!parent.empty() && parent != "/") parts.push_back(baseName(parent));
   }
+  parts.push_back(trimSpace(facts.genericName));
+  for (const auto& word : facts.keywords) parts.push_back(trimSpace(word));
+  std::string categories;
+  for (const auto& c : facts.categories) {
+    std::string name = trimSpace(c);
+    // A list entry never holds a separator of the text itself.
+    if (name.empty() || name.find_first_of("; \t") != std::string::npos) continue;
+    categories += name + ";";
+  }
+  parts.push_back(categories);
   std::vector<std::string> seen;
   std::string out;
   for (const auto& part : parts) {

@@ -46,7 +46,10 @@ void sortItems(std::vector<Item>& items);
 
 // The comparison key of an application name.
 std::string normalizeDisplayName(const std::string& name);
-std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& metadata);
+// The text organizing matches keywords in. An entry's own words join it:
+// GenericName, Keywords and its Categories as one "Main;Additional;" list.
+std::string classifierTextFor(const Item& item, const platform::ShortcutMetadata& metadata,
+                              const EntryFacts& facts = {});
 bool preferApplicationItem(const Item& candidate, const Item& current);
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items);
 

@@ -48,15 +48,15 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
 
   take(scanDesktopDir(folders_.userDesktop, kSourceUser, ctx));
   take(scanDesktopDir(folders_.publicDesktop, kSourcePublic, ctx));
-  take(scanPinnedApplicationDir(folders_.taskbarPinned, kSourceTaskbarPinned, false, ctx));
-  for (const auto& file : folders_.taskbarPinnedFiles) {
+  take(scanPinnedApplicationDir(folders_.pinnedApplicationsDir, kSourceTaskbarPinned, false, ctx));
+  for (const auto& file : folders_.favouriteApplicationFiles) {
     Names none;
     if (auto item = buildApplicationItemFromFile(file, baseName(file), kSourceTaskbarPinned, none, ctx))
       items.push_back(std::move(*item));
   }
-  take(scanPinnedApplicationDir(folders_.startMenuPinned, kSourceStartPinned, false, ctx));
-  take(scanPinnedApplicationDir(folders_.userStartMenuRoot, kSourceStartPinned, true, ctx));
-  for (const auto& root : folders_.publicStartMenuRoots)
+  take(scanPinnedApplicationDir(folders_.pinnedMenuApplicationsDir, kSourceStartPinned, false, ctx));
+  take(scanPinnedApplicationDir(folders_.userApplicationMenuDir, kSourceStartPinned, true, ctx));
+  for (const auto& root : folders_.systemApplicationMenuDirs)
     take(scanPinnedApplicationDir(root, kSourceStartPinned, true, ctx));
 
   items = dedupeApplicationItems(std::move(items));
@@ -193,7 +193,8 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   }
   if (shouldSkipAuxiliaryPinnedEntry(item, entry.metadata, folders_.home, entry.facts))
     return std::nullopt;
-  item.ClassifierText = classifierTextFor(item, entry.metadata);
+  // The user's home names the user, not the application.
+  item.ClassifierText = withoutHome(classifierTextFor(item, entry.metadata, entry.facts), folders_.home);
   ctx.mtimes[path] = fs.mtimeUnixNano;
   return item;
 }
@@ -210,6 +211,7 @@ bool Service::shouldSkipPath(const std::string& path, const std::string& name,
 
 bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanContext& ctx) {
   platform::ShortcutMetadata metadata;
+  EntryFacts facts;
   if (item.Extension == ".exe") {
     metadata.TargetPath = item.Path;
   } else if (!item.IsDirectory && isRegularFile(item.Path) &&
@@ -220,8 +222,9 @@ bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanCont
       if (!entry.name.empty()) item.Name = entry.name;
     }
     metadata = entry.metadata;
+    facts = entry.facts;
   }
-  item.ClassifierText = classifierTextFor(item, metadata);
+  item.ClassifierText = withoutHome(classifierTextFor(item, metadata, facts), folders_.home);
   return true;
 }
 
@@ -245,6 +248,7 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
     entry.listed = r->Listed;
     entry.facts.genericName = trimSpace(r->GenericName);
     entry.facts.categories = r->Categories;
+    entry.facts.keywords = r->Keywords;
   } else {
     auto r = platform_.shortcuts->ResolveShortcutMetadata(path);
     if (!r.ok()) return {};
@@ -255,6 +259,7 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t
                          &entry.metadata.Description, &entry.name, &entry.facts.genericName})
     keepValidUTF8(*s);
   for (auto& category : entry.facts.categories) keepValidUTF8(category);
+  for (auto& keyword : entry.facts.keywords) keepValidUTF8(keyword);
   std::lock_guard lock(shortcutMu_);
   shortcuts_[path] = entry;
   return entry;

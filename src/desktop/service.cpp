@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "common/strings.h"
+#include "common/thread_reaper.h"
 #include "desktop/fs_info.h"
 #include "desktop/paths.h"
 #include "desktop/rules.h"
@@ -31,24 +32,24 @@ Folders normalizeFolders(Folders f) {
   f.userDesktop = absoluteOrEmpty(f.userDesktop);
   f.publicDesktop = absoluteOrEmpty(f.publicDesktop);
   if (f.publicDesktop == f.userDesktop) f.publicDesktop.clear();
-  f.taskbarPinned = absoluteOrEmpty(f.taskbarPinned);
-  f.startMenuPinned = absoluteOrEmpty(f.startMenuPinned);
-  f.userStartMenuRoot = absoluteOrEmpty(f.userStartMenuRoot);
+  f.pinnedApplicationsDir = absoluteOrEmpty(f.pinnedApplicationsDir);
+  f.pinnedMenuApplicationsDir = absoluteOrEmpty(f.pinnedMenuApplicationsDir);
+  f.userApplicationMenuDir = absoluteOrEmpty(f.userApplicationMenuDir);
   std::vector<std::string> files;
-  for (const auto& file : f.taskbarPinnedFiles) {
+  for (const auto& file : f.favouriteApplicationFiles) {
     std::string clean = absoluteOrEmpty(file);
     if (!clean.empty() && std::find(files.begin(), files.end(), clean) == files.end())
       files.push_back(clean);
   }
-  f.taskbarPinnedFiles = std::move(files);
+  f.favouriteApplicationFiles = std::move(files);
   // A root listed twice would list its entries twice.
   std::vector<std::string> roots;
-  for (const auto& root : f.publicStartMenuRoots) {
+  for (const auto& root : f.systemApplicationMenuDirs) {
     std::string clean = absoluteOrEmpty(root);
-    if (clean.empty() || clean == f.userStartMenuRoot) continue;
+    if (clean.empty() || clean == f.userApplicationMenuDir) continue;
     if (std::find(roots.begin(), roots.end(), clean) == roots.end()) roots.push_back(clean);
   }
-  f.publicStartMenuRoots = std::move(roots);
+  f.systemApplicationMenuDirs = std::move(roots);
   return f;
 }
 
@@ -95,9 +96,9 @@ std::pair<Snapshot, Status> Service::Start(OnChange onChange) {
   watching_ = true;
 
   std::vector<std::string> watched = {folders_.userDesktop, folders_.publicDesktop,
-                                      folders_.taskbarPinned, folders_.startMenuPinned,
-                                      folders_.userStartMenuRoot};
-  for (const auto& root : folders_.publicStartMenuRoots) watched.push_back(root);
+                                      folders_.pinnedApplicationsDir, folders_.pinnedMenuApplicationsDir,
+                                      folders_.userApplicationMenuDir};
+  for (const auto& root : folders_.systemApplicationMenuDirs) watched.push_back(root);
   for (const auto& folder : watched) {
     Status st = addWatchIfExists(folder);
     if (!st.ok()) {
@@ -197,10 +198,11 @@ Status Service::Stop() {
   if (loop_.joinable()) {
     loop_.request_stop();
     if (loop_.get_id() != std::this_thread::get_id()) loop_.join();
+    else joinLater(std::move(loop_));  // stopped from its own callback
   }
   for (auto& w : workers) {
     if (w.thread.get_id() == std::this_thread::get_id()) {
-      w.thread.detach();
+      joinLater(std::move(w.thread));
     } else if (w.thread.joinable()) {
       w.thread.join();
     }

@@ -1,7 +1,6 @@
 #include "locale/locale.h"
 
 #include "common/strings.h"
-#include "platform/locale_name.h"
 
 namespace calventa::locale {
 
@@ -15,6 +14,14 @@ std::string Normalize(std::string_view tag) {
   return startsWith(t, "zh") ? "zh-CN" : "en-US";
 }
 
-std::string Detect() { return Normalize(platform::SystemLocaleName()); }
+std::string SystemLocaleName(const Environment& env) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    auto v = env.get(name);
+    if (v && !v->empty()) return *v;
+  }
+  return "";
+}
+
+std::string Detect(const Environment& env) { return Normalize(SystemLocaleName(env)); }
 
 }  // namespace calventa::locale

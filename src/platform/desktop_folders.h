@@ -11,11 +11,15 @@ struct InventoryFolders {
   std::string home;                      // the user's home folder
   std::string userDesktop;
   std::string publicDesktop;
-  std::string taskbarPinned;             // a folder of pinned entries, where the desktop keeps one
-  std::vector<std::string> taskbarPinnedFiles;  // entries the desktop lists as favourites
-  std::string startMenuPinned;
-  std::string userStartMenuRoot;
-  std::vector<std::string> publicStartMenuRoots;  // in precedence order
+  // A folder of pinned application entries, where the desktop keeps one.
+  std::string pinnedApplicationsDir;
+  // Entries the desktop lists as favourites (a dock's or panel's pinned applications).
+  std::vector<std::string> favouriteApplicationFiles;
+  // A folder of entries pinned to the application menu, where there is one.
+  std::string pinnedMenuApplicationsDir;
+  // The user's application-menu folder, then the system's in precedence order.
+  std::string userApplicationMenuDir;
+  std::vector<std::string> systemApplicationMenuDirs;
 };
 
 }  // namespace calventa::platform

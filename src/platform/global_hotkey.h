@@ -1,7 +1,7 @@
 // System-wide hotkey registration.
 #pragma once
 
-#include <cstdint>
+#include <compare>
 #include <memory>
 #include <string>
 
@@ -16,16 +16,32 @@ struct GlobalHotkeyEvent {
 
 using GlobalHotkeyQueue = BoundedQueue<GlobalHotkeyEvent>;
 
-// Registers one combination at a time; modifiers and key use the Windows
-// flag and virtual-key values, which each backend translates.
+// The modifiers held with the key.
+struct HotkeyModifiers {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  auto operator<=>(const HotkeyModifiers&) const = default;
+};
+
+// A combination in no platform's codes. key is the canonical key name:
+// "A".."Z", "0".."9", "F1".."F24", "Space", "Enter", "Tab", "Backspace",
+// "Insert", "Delete", "Home", "End", "PageUp", "PageDown", "Up", "Down",
+// "Left", "Right". Each backend translates it (X keysyms, virtual keys).
+struct HotkeyChord {
+  HotkeyModifiers modifiers;
+  std::string key;
+  auto operator<=>(const HotkeyChord&) const = default;
+};
+
+// Registers one combination at a time. A held combination does not repeat.
 class GlobalHotkeyBackend {
  public:
   virtual ~GlobalHotkeyBackend() = default;
   // Replaces the current registration; events go to the queue.
-  virtual Status Register(uint32_t modifiers, uint32_t virtualKey,
-                          std::shared_ptr<GlobalHotkeyQueue> events) = 0;
+  virtual Status Register(const HotkeyChord& chord, std::shared_ptr<GlobalHotkeyQueue> events) = 0;
   // Whether the combination could be registered now (released again at once).
-  virtual Status CanRegister(uint32_t modifiers, uint32_t virtualKey) = 0;
+  virtual Status CanRegister(const HotkeyChord& chord) = 0;
   virtual Status Unregister() = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/file_operations.h"
 #include "platform/folder_watcher.h"
 #include "platform/global_hotkey.h"
+#include "platform/owner_marker.h"
 #include "platform/shortcut_metadata.h"
 #include "platform/tray.h"
 #include "platform/window_placement.h"
@@ -23,6 +24,8 @@ struct Platform {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<WindowPlacement> placement;
   std::shared_ptr<DesktopIcons> desktopIcons;
+  // Where a hiding process keeps the setting to put back after a crash.
+  std::shared_ptr<OwnerMarker> desktopIconsMarker;
   std::shared_ptr<GlobalHotkeyBackend> hotkey;
   std::shared_ptr<TrayIcon> tray;
   std::shared_ptr<FileIcons> fileIcons;

@@ -22,6 +22,7 @@ struct DesktopEntry {
   std::string Name;         // localised Name, or empty
   std::string GenericName;  // localised GenericName, or empty
   std::vector<std::string> Categories;
+  std::vector<std::string> Keywords;  // localised Keywords
   // false: NoDisplay, Hidden, OnlyShowIn/NotShowIn, or an entry that cannot
   // be started (its TryExec or Exec program missing, not an application)
   bool Listed = true;

@@ -38,10 +38,10 @@ class UnsupportedDesktopIcons final : public DesktopIcons {
 
 class UnsupportedHotkey final : public GlobalHotkeyBackend {
  public:
-  Status Register(uint32_t, uint32_t, std::shared_ptr<GlobalHotkeyQueue>) override {
+  Status Register(const HotkeyChord&, std::shared_ptr<GlobalHotkeyQueue>) override {
     return notSupported("global hotkey");
   }
-  Status CanRegister(uint32_t, uint32_t) override { return notSupported("global hotkey"); }
+  Status CanRegister(const HotkeyChord&) override { return notSupported("global hotkey"); }
   Status Unregister() override { return Status::Ok(); }
 };
 

@@ -6,6 +6,7 @@
 #include "common/debug_log.h"
 #include "common/file_io.h"
 #include "common/strings.h"
+#include "common/thread_reaper.h"
 #include "sidebar/news.h"
 #include "sidebar/weather.h"
 
@@ -28,8 +29,8 @@ Service::Service(ServiceConfig config)
 Service::~Service() {
   Stop();
   // Only when the last owner let go from inside a callback of the refresh
-  // task itself; that task cannot join itself.
-  if (refreshThread_.joinable()) refreshThread_.detach();
+  // task itself; that task cannot join itself, so the joiner does.
+  if (refreshThread_.joinable()) joinLater(std::move(refreshThread_));
 }
 
 sidebar::Snapshot Service::Start(const Settings& settings, OnChange onChange) {

@@ -155,25 +155,44 @@ class FakeDesktopIcons final : public platform::DesktopIcons {
   }
 };
 
+// Probing and registering fail independently, as they can on a real desktop;
+// "taken" combinations fail both.
 class FakeHotkey final : public platform::GlobalHotkeyBackend {
  public:
-  std::shared_ptr<platform::GlobalHotkeyQueue> queue;
-  std::set<std::pair<uint32_t, uint32_t>> taken;  // combinations held by "other programs"
-  std::vector<std::pair<uint32_t, uint32_t>> registered;
-  Status Register(uint32_t mods, uint32_t vk, std::shared_ptr<platform::GlobalHotkeyQueue> q) override {
-    if (taken.count({mods, vk})) return Error("global hotkey is already in use by another application");
+  using Chord = platform::HotkeyChord;
+  Status Register(const Chord& chord, std::shared_ptr<platform::GlobalHotkeyQueue> q) override {
+    std::lock_guard lock(mu);
+    if (taken.count(chord) || registerRefused.count(chord))
+      return Error("global hotkey is already in use by another application");
     queue = std::move(q);
-    registered.push_back({mods, vk});
+    registered.push_back(chord);
     return Status::Ok();
   }
-  Status CanRegister(uint32_t mods, uint32_t vk) override {
-    if (taken.count({mods, vk})) return Error("global hotkey is already in use by another application");
+  Status CanRegister(const Chord& chord) override {
+    std::lock_guard lock(mu);
+    probes.push_back(chord);
+    if (taken.count(chord) || probeRefused.count(chord))
+      return Error("global hotkey is already in use by another application");
     return Status::Ok();
   }
   Status Unregister() override { return Status::Ok(); }
   void press() {
-    if (queue) queue->tryPush({"triggered"});
+    std::shared_ptr<platform::GlobalHotkeyQueue> q;
+    {
+      std::lock_guard lock(mu);
+      q = queue;
+    }
+    if (q) q->tryPush({"triggered"});
   }
+  std::vector<Chord> registeredCopy() {
+    std::lock_guard lock(mu);
+    return registered;
+  }
+
+  std::mutex mu;
+  std::shared_ptr<platform::GlobalHotkeyQueue> queue;
+  std::set<Chord> taken, probeRefused, registerRefused;
+  std::vector<Chord> probes, registered;
 };
 
 class FakeTray final : public platform::TrayIcon {

@@ -12,7 +12,9 @@ mkdir -p "$it_root"
 WORK=$(mktemp -d "$it_root/$(basename "$0" .sh).XXXXXX")
 export HOME=$WORK/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$WORK/runtime
+export XDG_RUNTIME_DIR=$WORK/runtime XDG_STATE_HOME=$HOME/.local/state
+# No test touches the desktop it runs on; a test that wants one names it.
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1

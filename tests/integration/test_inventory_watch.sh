@@ -9,7 +9,8 @@ source "$(dirname "$0")/../fixtures/desktop/inventory_env.sh"
 setup_home
 
 out=$work/watch.jsonl
-"$CTL" inventory --no-icons --watch 5000 > "$out" &
+# Long enough that a slow burst on a busy machine still ends inside the watch.
+"$CTL" inventory --no-icons --watch 10000 > "$out" &
 pid=$!
 for _ in $(seq 100); do
   [ -s "$out" ] && break

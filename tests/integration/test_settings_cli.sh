@@ -120,11 +120,11 @@ fi
 grep -q "decode app folders: " "$WORK/folders.err" || fail "folders error: $(cat "$WORK/folders.err")"
 pass "undecodable folder file is an error"
 
-expect_out "hotkey ctrl + alt + space" '{"binding":"Ctrl+Alt+Space","modifiers":16387,"key":32}' \
+expect_out "hotkey ctrl + alt + space" '{"binding":"Ctrl+Alt+Space","modifiers":["Ctrl","Alt"],"key":"Space"}' \
   "$CALVENTACTL" hotkey " ctrl + alt + space "
-expect_out "hotkey Shift+control+f05" '{"binding":"Ctrl+Shift+F5","modifiers":16390,"key":116}' \
+expect_out "hotkey Shift+control+f05" '{"binding":"Ctrl+Shift+F5","modifiers":["Ctrl","Shift"],"key":"F5"}' \
   "$CALVENTACTL" hotkey "Shift+control+f05"
-expect_out "hotkey in words" '{"binding":"Alt+PageDown","modifiers":16385,"key":34}' \
+expect_out "hotkey in words" '{"binding":"Alt+PageDown","modifiers":["Alt"],"key":"PageDown"}' \
   "$CALVENTACTL" hotkey alt + pgdn
 
 while IFS='|' read -r input message; do

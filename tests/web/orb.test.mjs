@@ -164,9 +164,10 @@ describe('orb', () => {
       };
       await drag('.settings-brand__title', 30);
       assert.deepEqual(await hostCallsAfterStart(p.page), ['StartWindowDrag']);
+      // Pressed and released on the close button: a click that closes, no move.
       await drag('#hideWindowButton', 10);
       await drag('.settings-card--feature', 30);
-      assert.deepEqual(await hostCallsAfterStart(p.page), ['StartWindowDrag']);
+      assert.deepEqual(await hostCallsAfterStart(p.page), ['StartWindowDrag', 'HideWindow']);
     } finally {
       await p.close();
     }

@@ -70,8 +70,10 @@ describe('start-up', () => {
     const p = await openPage(env, { methods, waitForStart: false });
     try {
       await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'LoadAppFolders'));
-      await p.emit(baseState({ viewMode: 'panel', panelPlacement: 'right' }));
-      await p.emit(baseState({ viewMode: 'settings' }));
+      // An inventory still scanning: the folders are shown as loaded.
+      const scanning = { ready: false, items: [] };
+      await p.emit(baseState({ viewMode: 'panel', panelPlacement: 'right', desktop: scanning }));
+      await p.emit(baseState({ viewMode: 'settings', desktop: scanning }));
       await sleep(80);
       let view = await p.page.evaluate(() => ({
         cls: document.getElementById('panel').className,
@@ -102,7 +104,7 @@ describe('start-up', () => {
   });
 
   it('still applies states when the folder load fails, using the local copy', async () => {
-    const methods = defaultMethods(baseState({ viewMode: 'panel' }));
+    const methods = defaultMethods(baseState({ viewMode: 'panel', desktop: { ready: false, items: [] } }));
     methods.LoadAppFolders = { error: 'read app folders: permission denied' };
     const local = [{ id: 'local-1', name: 'Local', items: [], itemPaths: ['/x/y.desktop'] }];
     const p = await openPage(env, {
@@ -123,7 +125,7 @@ describe('start-up', () => {
   });
 
   it('keeps the newer local folder copy and pushes it to the store', async () => {
-    const methods = defaultMethods();
+    const methods = defaultMethods(baseState({ desktop: { ready: false, items: [] } }));
     methods.LoadAppFolders = { result: [{ id: 'store', name: 'Store', items: [], itemPaths: [] }] };
     methods.GetAppFoldersModifiedUnixMilli = { result: 1000 };
     const local = [{ id: 'mine', name: 'Mine', items: [], itemPaths: ['/p'] }];

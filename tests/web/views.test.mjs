@@ -1,6 +1,6 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser, openPage, baseState, rootStyle, sleep } from './lib/harness.mjs';
+import { useBrowser, openPage, baseState, defaultMethods, rootStyle, sleep } from './lib/harness.mjs';
 
 const env = useBrowser({ before, after });
 
@@ -72,20 +72,19 @@ describe('views and placement', () => {
   });
 
   it('keeps an open folder dialog across panel states and closes it when leaving the panel', async () => {
-    const p = await openPage(env, {});
+    const methods = Object.assign(defaultMethods(), { LoadAppFolders: { result: [{ id: 'f1', name: 'Tools', items: [], itemPaths: [] }] } });
+    const p = await openPage(env, { methods });
     try {
       await p.emit(baseState({ viewMode: 'panel' }));
       await sleep(20);
-      const addOverlays = () => p.page.evaluate(() => {
-        const canvas = document.getElementById('panelCanvas');
-        for (const cls of ['app-folder-dialog-backdrop', 'app-folder-context-menu']) {
-          const el = document.createElement('div');
-          el.className = cls;
-          canvas.appendChild(el);
-        }
+      await p.page.evaluate(() => {
+        window.__page.launcher.model.openFolderId = 'f1';
+        window.__page.launcher.renderPanel();
+        const menu = document.createElement('div');
+        menu.className = 'app-folder-context-menu';
+        document.getElementById('panelCanvas').appendChild(menu);
       });
       const count = () => p.page.evaluate(() => document.querySelectorAll('.app-folder-dialog-backdrop').length);
-      await addOverlays();
       await p.emit(baseState({ viewMode: 'panel', panelPlacement: 'right' }));
       await sleep(20);
       assert.equal(await count(), 1);

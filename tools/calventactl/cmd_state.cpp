@@ -10,8 +10,8 @@ int runState(const std::vector<std::string>& args) {
   using namespace calventa;
   app::LaunchProfile profile = app::launchProfileFor({});
   app::AppOptions options{profile.mode, profile.showWindowOnStart,
-                          app::envFlag("CALVENTA_KEEP_DESKTOP_ICONS")};
-  auto controller = app::NewApp(35, 35, 732, 423, 860, 720, options, app::DefaultAppDeps());
+                          app::envFlag(processEnvironment(), "CALVENTA_KEEP_DESKTOP_ICONS")};
+  auto controller = app::NewApp(app::kDefaultBaseMetrics, options, app::DefaultAppDeps());
   nlohmann::ordered_json state = controller->GetState();
   calventactl::printLine(state.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   return 0;

@@ -95,6 +95,7 @@ export const texts = {
   'folder.untitled': 'Untitled folder',
   'folder.newName': 'New folder',
   'folder.dialogDissolve': 'Dissolve folder',
+  'folder.renameAria': 'Rename folder',
   'folder.empty': 'This app folder is empty. Drag an app icon from the left side here to add it.',
 
   'dialog.deleteItem.title': 'Delete item',

@@ -96,6 +96,7 @@ export const texts = {
   'folder.untitled': '未命名应用文件夹',
   'folder.newName': '新建文件夹',
   'folder.dialogDissolve': '解散文件夹',
+  'folder.renameAria': '重命名文件夹',
   'folder.empty': '这个应用文件夹还是空的，把左侧的应用图标拖进来即可加入。',
 
   'dialog.deleteItem.title': '删除项目',

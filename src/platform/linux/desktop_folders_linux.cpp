@@ -67,11 +67,11 @@ InventoryFolders ResolveLinuxInventoryFolders() {
   if (f.userDesktop.empty()) f.userDesktop = joined(f.home, "Desktop");
   const char* pub = std::getenv("PUBLIC");
   f.publicDesktop = joined(absoluteOrEmpty(pub), "Desktop");
-  f.taskbarPinnedFiles = favouriteApplicationFiles();
-  f.userStartMenuRoot = joined(absoluteOrEmpty(g_get_user_data_dir()), "applications");
+  f.favouriteApplicationFiles = favouriteApplicationFiles();
+  f.userApplicationMenuDir = joined(absoluteOrEmpty(g_get_user_data_dir()), "applications");
   for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d) {
     std::string root = joined(absoluteOrEmpty(*d), "applications");
-    if (!root.empty()) f.publicStartMenuRoots.push_back(root);
+    if (!root.empty()) f.systemApplicationMenuDirs.push_back(root);
   }
   return f;
 }

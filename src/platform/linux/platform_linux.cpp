@@ -1,7 +1,11 @@
 // The Linux backend of each platform concern.
 #include "platform/platform.h"
 #include "platform/unsupported.h"
+#include "platform/linux/desktop_icons_linux.h"
+#include "platform/linux/hotkey_x11.h"
 #include "platform/linux/inventory_linux.h"
+#include "platform/linux/owner_marker_linux.h"
+#include "platform/linux/tray_linux.h"
 #include "platform/linux/window_placement_linux.h"
 
 namespace calventa::platform {
@@ -10,9 +14,10 @@ Platform MakeDefaultPlatform() {
   Platform p;
   p.clock = Clock::system();
   p.placement = NewX11WindowPlacement();
-  p.desktopIcons = std::make_shared<UnsupportedDesktopIcons>();
-  p.hotkey = std::make_shared<UnsupportedHotkey>();
-  p.tray = std::make_shared<UnsupportedTray>();
+  p.desktopIcons = NewLinuxDesktopIcons();
+  p.desktopIconsMarker = NewStateFileMarker("desktop-icons.json");
+  p.hotkey = NewX11GlobalHotkey();
+  p.tray = NewLinuxTray();
   p.fileIcons = NewLinuxFileIcons();
   p.shortcuts = NewLinuxShortcutReader();
   p.fileOps = NewLinuxFileOperations();

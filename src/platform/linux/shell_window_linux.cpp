@@ -97,6 +97,17 @@ GtkWindow* ShellGtkWindow() {
   return g_ended ? nullptr : g_window;
 }
 
+void DispatchToGtkThread(std::function<void()> fn) {
+  auto* job = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 bool RunOnGtkThread(const std::function<void()>& fn, std::chrono::milliseconds timeout) {
   {
     std::lock_guard lock(g_mu);
@@ -113,26 +124,20 @@ bool RunOnGtkThread(const std::function<void()>& fn, std::chrono::milliseconds t
     if (!g_window || g_ended) return false;
     g_pending.push_back(job);
   }
-  auto* ref = new std::shared_ptr<Job>(job);
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto& j = *static_cast<std::shared_ptr<Job>*>(data);
-        {
-          std::lock_guard lock(g_mu);
-          g_pending.remove(j);
-        }
-        // Held while fn runs: a waiter whose time ran out meanwhile still
-        // waits for the end, since fn may use what the waiter owns.
-        std::lock_guard lock(j->mu);
-        if (j->abandoned) return G_SOURCE_REMOVE;
-        if (ShellGtkWindow()) j->fn();
-        else j->abandoned = true;
-        j->done = !j->abandoned;
-        j->cv.notify_all();
-        return G_SOURCE_REMOVE;
-      },
-      ref, [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+  DispatchToGtkThread([job] {
+    {
+      std::lock_guard lock(g_mu);
+      g_pending.remove(job);
+    }
+    // Held while fn runs: a waiter whose time ran out meanwhile still
+    // waits for the end, since fn may use what the waiter owns.
+    std::lock_guard lock(job->mu);
+    if (job->abandoned) return;
+    if (ShellGtkWindow()) job->fn();
+    else job->abandoned = true;
+    job->done = !job->abandoned;
+    job->cv.notify_all();
+  });
   std::unique_lock lock(job->mu);
   job->cv.wait_for(lock, timeout, [&] { return job->done || job->abandoned; });
   if (!job->done) job->abandoned = true;

@@ -28,7 +28,11 @@ std::optional<ShellWindowInfo> CurrentShellWindow();
 // Main thread only: the registered window, or null.
 GtkWindow* ShellGtkWindow();
 
-// Runs fn on the GTK main thread and waits for it, at most timeout; runs it
+// The one way onto the GTK main thread: fn runs there, in order with every
+// other dispatched job (at once when called on the main thread).
+void DispatchToGtkThread(std::function<void()> fn);
+
+// The synchronous form, built on DispatchToGtkThread: runs fn on the GTK main thread and waits for it, at most timeout; runs it
 // inline when called on the main thread. False when it did not run (no main
 // loop, the window is gone, or the main thread did not answer in time; a
 // late job is then skipped).

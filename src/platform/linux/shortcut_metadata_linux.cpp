@@ -159,6 +159,18 @@ std::vector<std::string> keyList(GKeyFile* kf, const char* key) {
   return out;
 }
 
+std::vector<std::string> keyLocaleList(GKeyFile* kf, const char* key) {
+  std::vector<std::string> out;
+  gchar** list = g_key_file_get_locale_string_list(kf, kGroup, key, nullptr, nullptr, nullptr);
+  if (!list) return out;
+  for (gchar** s = list; *s; ++s) {
+    std::string word = trimSpace(*s);
+    if (!word.empty()) out.push_back(std::move(word));
+  }
+  g_strfreev(list);
+  return out;
+}
+
 // OnlyShowIn and NotShowIn against $XDG_CURRENT_DESKTOP, first match wins.
 bool shownInCurrentDesktop(GKeyFile* kf) {
   bool hasOnly = g_key_file_has_key(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN, nullptr);
@@ -223,6 +235,7 @@ class LinuxShortcutReader final : public ShortcutReader {
     e.Name = keyLocaleString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME);
     e.GenericName = keyLocaleString(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_GENERIC_NAME);
     e.Categories = keyList(kf, G_KEY_FILE_DESKTOP_KEY_CATEGORIES);
+    e.Keywords = keyLocaleList(kf, "Keywords");
 
     if (keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN) ||
         keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || !shownInCurrentDesktop(kf) ||

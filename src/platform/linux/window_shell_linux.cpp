@@ -13,6 +13,8 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/color_scheme_linux.h"
+#include "platform/linux/navigation_policy_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/shell_runner.h"
 
@@ -205,14 +207,7 @@ class LinuxWindowShell final : public WindowShell {
   // Runs fn on the GTK main thread, in order with every other such call.
   void onMain(std::function<void()> fn) {
     if (ended_.load()) return;
-    auto* job = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    DispatchToGtkThread(std::move(fn));
   }
 
   // A close asked for from outside, or a quit: the controller decides.
@@ -280,20 +275,19 @@ class LinuxWindowShell final : public WindowShell {
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+      return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(req);
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!uri || !NavigationAllowed(newWindow ? NavigationKind::NewWindow : NavigationKind::SameView,
+                                   uri, kOrigin)) {
+      debugPrintf("%s refused: %s", newWindow ? "new window" : "navigation", uri ? uri : "(none)");
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-      const char* uri = webkit_uri_request_get_uri(req);
-      if (!uri || !startsWith(uri, kOrigin)) {
-        debugPrintf("navigation refused: %s", uri ? uri : "(none)");
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
     }
     return FALSE;
   }
@@ -421,7 +415,7 @@ Status LinuxWindowShell::run() {
   preferCpuPaintingWithoutGpu();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  FollowDesktopColorScheme();
   calventa_register_resource();
 
   // One small web process; memory is handed back early.

@@ -5,50 +5,55 @@
 namespace calventa::app {
 namespace {
 
-constexpr uint32_t kCtrlAlt = MOD_CONTROL | MOD_ALT | MOD_NOREPEAT;
+using platform::HotkeyModifiers;
+constexpr HotkeyModifiers kCtrl{true, false, false};
+constexpr HotkeyModifiers kAlt{false, true, false};
+constexpr HotkeyModifiers kCtrlAlt{true, true, false};
+constexpr HotkeyModifiers kCtrlShift{true, false, true};
+constexpr HotkeyModifiers kAll{true, true, true};
 
 struct ParseCase {
   const char* input;
   const char* display;
-  uint32_t modifiers;
-  uint32_t key;
+  HotkeyModifiers modifiers;
+  const char* key;
 };
 
 TEST(ParseGlobalHotkeyBinding, AcceptsAndCanonicalises) {
   const ParseCase cases[] = {
-      {" ctrl + alt + space ", "Ctrl+Alt+Space", kCtrlAlt, 32},
-      {"Ctrl+Alt+Space", "Ctrl+Alt+Space", kCtrlAlt, 32},
-      {"alt+ctrl+k", "Ctrl+Alt+K", kCtrlAlt, 'K'},
-      {"Shift+control+f5", "Ctrl+Shift+F5", MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 116},
-      {"ctrl+F05", "Ctrl+F5", MOD_CONTROL | MOD_NOREPEAT, 116},
-      {"ctrl+f1", "Ctrl+F1", MOD_CONTROL | MOD_NOREPEAT, 112},
-      {"ctrl+F24", "Ctrl+F24", MOD_CONTROL | MOD_NOREPEAT, 135},
-      {"ctrl+F 7", "Ctrl+F7", MOD_CONTROL | MOD_NOREPEAT, 118},
-      {"ctrl+F9x", "Ctrl+F9", MOD_CONTROL | MOD_NOREPEAT, 120},
-      {"ctrl+f", "Ctrl+F", MOD_CONTROL | MOD_NOREPEAT, 'F'},
-      {"Shift+Alt+Ctrl+0", "Ctrl+Alt+Shift+0", MOD_CONTROL | MOD_ALT | MOD_SHIFT | MOD_NOREPEAT, '0'},
-      {"alt+9", "Alt+9", MOD_ALT | MOD_NOREPEAT, '9'},
-      {"ctrl+arrowup", "Ctrl+Up", MOD_CONTROL | MOD_NOREPEAT, 38},
-      {"ctrl+Down", "Ctrl+Down", MOD_CONTROL | MOD_NOREPEAT, 40},
-      {"ctrl+ARROWLEFT", "Ctrl+Left", MOD_CONTROL | MOD_NOREPEAT, 37},
-      {"ctrl+right", "Ctrl+Right", MOD_CONTROL | MOD_NOREPEAT, 39},
-      {"ctrl+ins", "Ctrl+Insert", MOD_CONTROL | MOD_NOREPEAT, 45},
-      {"ctrl+del", "Ctrl+Delete", MOD_CONTROL | MOD_NOREPEAT, 46},
-      {"ctrl+home", "Ctrl+Home", MOD_CONTROL | MOD_NOREPEAT, 36},
-      {"ctrl+end", "Ctrl+End", MOD_CONTROL | MOD_NOREPEAT, 35},
-      {"ctrl+pgup", "Ctrl+PageUp", MOD_CONTROL | MOD_NOREPEAT, 33},
-      {"ctrl+PageDown", "Ctrl+PageDown", MOD_CONTROL | MOD_NOREPEAT, 34},
-      {"ctrl+tab", "Ctrl+Tab", MOD_CONTROL | MOD_NOREPEAT, 9},
-      {"ctrl+return", "Ctrl+Enter", MOD_CONTROL | MOD_NOREPEAT, 13},
-      {"ctrl+backspace", "Ctrl+Backspace", MOD_CONTROL | MOD_NOREPEAT, 8},
+      {" ctrl + alt + space ", "Ctrl+Alt+Space", kCtrlAlt, "Space"},
+      {"Ctrl+Alt+Space", "Ctrl+Alt+Space", kCtrlAlt, "Space"},
+      {"alt+ctrl+k", "Ctrl+Alt+K", kCtrlAlt, "K"},
+      {"Shift+control+f5", "Ctrl+Shift+F5", kCtrlShift, "F5"},
+      {"ctrl+F05", "Ctrl+F5", kCtrl, "F5"},
+      {"ctrl+f1", "Ctrl+F1", kCtrl, "F1"},
+      {"ctrl+F24", "Ctrl+F24", kCtrl, "F24"},
+      {"ctrl+F 7", "Ctrl+F7", kCtrl, "F7"},
+      {"ctrl+F9x", "Ctrl+F9", kCtrl, "F9"},
+      {"ctrl+f", "Ctrl+F", kCtrl, "F"},
+      {"Shift+Alt+Ctrl+0", "Ctrl+Alt+Shift+0", kAll, "0"},
+      {"alt+9", "Alt+9", kAlt, "9"},
+      {"ctrl+arrowup", "Ctrl+Up", kCtrl, "Up"},
+      {"ctrl+Down", "Ctrl+Down", kCtrl, "Down"},
+      {"ctrl+ARROWLEFT", "Ctrl+Left", kCtrl, "Left"},
+      {"ctrl+right", "Ctrl+Right", kCtrl, "Right"},
+      {"ctrl+ins", "Ctrl+Insert", kCtrl, "Insert"},
+      {"ctrl+del", "Ctrl+Delete", kCtrl, "Delete"},
+      {"ctrl+home", "Ctrl+Home", kCtrl, "Home"},
+      {"ctrl+end", "Ctrl+End", kCtrl, "End"},
+      {"ctrl+pgup", "Ctrl+PageUp", kCtrl, "PageUp"},
+      {"ctrl+PageDown", "Ctrl+PageDown", kCtrl, "PageDown"},
+      {"ctrl+tab", "Ctrl+Tab", kCtrl, "Tab"},
+      {"ctrl+return", "Ctrl+Enter", kCtrl, "Enter"},
+      {"ctrl+backspace", "Ctrl+Backspace", kCtrl, "Backspace"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     auto spec = parseGlobalHotkeyBinding(c.input);
     ASSERT_TRUE(spec.ok()) << spec.message();
     EXPECT_EQ(spec->display, c.display);
-    EXPECT_EQ(spec->modifiers, c.modifiers);
-    EXPECT_EQ(spec->key, c.key);
+    EXPECT_EQ(spec->chord.modifiers, c.modifiers);
+    EXPECT_EQ(spec->chord.key, c.key);
   }
 }
 
@@ -84,24 +89,23 @@ TEST(ParseGlobalHotkeyBinding, RefusesWithItsMessages) {
   }
 }
 
-TEST(VirtualKeyForHotkeyToken, KnowsTheTableAndNothingElse) {
+TEST(HotkeyKeyName, KnowsTheTableAndNothingElse) {
   for (char c = 'A'; c <= 'Z'; ++c) {
-    auto k = virtualKeyForHotkeyToken(std::string(1, static_cast<char>(c + 32)));
+    auto k = hotkeyKeyName(std::string(1, static_cast<char>(c + 32)));
     ASSERT_TRUE(k);
-    EXPECT_EQ(k->virtualKey, static_cast<uint32_t>(c));
-    EXPECT_EQ(k->name, std::string(1, c));
+    EXPECT_EQ(*k, std::string(1, c));
   }
+  for (char c = '0'; c <= '9'; ++c) EXPECT_EQ(hotkeyKeyName(std::string(1, c)), std::string(1, c));
   for (int n = 1; n <= 24; ++n) {
-    auto k = virtualKeyForHotkeyToken(" f" + std::to_string(n) + " ");
+    auto k = hotkeyKeyName(" f" + std::to_string(n) + " ");
     ASSERT_TRUE(k);
-    EXPECT_EQ(k->virtualKey, static_cast<uint32_t>(111 + n));
-    EXPECT_EQ(k->name, "F" + std::to_string(n));
+    EXPECT_EQ(*k, "F" + std::to_string(n));
   }
   for (const char* bad : {"", "Esc", "Win", ",", "AB", "F+", "F99999999999999999999", "Ä", "Spacebar"})
-    EXPECT_FALSE(virtualKeyForHotkeyToken(bad)) << bad;
-  auto plus = virtualKeyForHotkeyToken("f+2");
+    EXPECT_FALSE(hotkeyKeyName(bad)) << bad;
+  auto plus = hotkeyKeyName("f+2");
   ASSERT_TRUE(plus);
-  EXPECT_EQ(plus->name, "F2");
+  EXPECT_EQ(*plus, "F2");
 }
 
 TEST(NormalizeHotkeys, StoredAndTyped) {
@@ -122,15 +126,15 @@ TEST(NormalizeHotkeys, StoredAndTyped) {
 
 class RecordingBackend final : public platform::GlobalHotkeyBackend {
  public:
-  Status Register(uint32_t, uint32_t, std::shared_ptr<platform::GlobalHotkeyQueue>) override {
+  Status Register(const platform::HotkeyChord&, std::shared_ptr<platform::GlobalHotkeyQueue>) override {
     return Status::Ok();
   }
-  Status CanRegister(uint32_t modifiers, uint32_t key) override {
-    probes.emplace_back(modifiers, key);
+  Status CanRegister(const platform::HotkeyChord& chord) override {
+    probes.push_back(chord);
     return answer;
   }
   Status Unregister() override { return Status::Ok(); }
-  std::vector<std::pair<uint32_t, uint32_t>> probes;
+  std::vector<platform::HotkeyChord> probes;
   Status answer;
 };
 
@@ -138,7 +142,7 @@ TEST(CanRegisterGlobalHotkey, ParsesThenProbesTheBackend) {
   RecordingBackend backend;
   EXPECT_TRUE(CanRegisterGlobalHotkey(&backend, "ctrl+alt+k").ok());
   ASSERT_EQ(backend.probes.size(), 1u);
-  EXPECT_EQ(backend.probes[0], std::make_pair(kCtrlAlt, uint32_t{'K'}));
+  EXPECT_EQ(backend.probes[0], (platform::HotkeyChord{kCtrlAlt, "K"}));
 
   Status bad = CanRegisterGlobalHotkey(&backend, "K");
   EXPECT_EQ(bad.message(), "global hotkey must include at least one modifier and one key");

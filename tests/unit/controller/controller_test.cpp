@@ -23,15 +23,15 @@ TEST(Hooks, ShellProfileStartsEveryService) {
   h.app->startup(h.shell);
   EXPECT_EQ(h.sidebarsMade, 1);
   EXPECT_TRUE(h.fake.tray->queue != nullptr);
-  EXPECT_TRUE(h.app->trayConnected());
+  EXPECT_TRUE(h.app->events().trayConnected());
   // The icons were visible, so this process hid them and shows them at exit.
   EXPECT_EQ(h.fake.desktopIcons->setCalls, std::vector<bool>{false});
   EXPECT_TRUE(h.app->GetState().DesktopIconsHidden);
   // Nothing reaches the page before it is ready.
   EXPECT_TRUE(h.shell.events().empty());
   h.app->domReady(h.shell);
-  EXPECT_TRUE(h.app->frontendReady());
-  EXPECT_EQ(h.app->GetState().ViewMode, "orb");
+  EXPECT_TRUE(h.app->link().pageReady());
+  EXPECT_EQ(h.app->GetState().ViewMode, app::ViewMode::Orb);
   EXPECT_FALSE(h.shell.events().empty());
   h.app->shutdown(h.shell);
   EXPECT_EQ(h.fake.tray->stops.load(), 1);
@@ -46,7 +46,7 @@ TEST(Hooks, SettingsProfileRunsNoTrayHotkeyOrSidebar) {
   EXPECT_TRUE(h.fake.hotkey->registered.empty());
   EXPECT_TRUE(h.fake.desktopIcons->setCalls.empty());
   UIState s = h.app->GetState();
-  EXPECT_EQ(s.ViewMode, "settings");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Settings);
   EXPECT_EQ(s.PopupWidth, 860);
   EXPECT_EQ(s.PopupHeight, 720);
   EXPECT_EQ(s.Stage, "Calventa Settings");
@@ -77,7 +77,7 @@ TEST(Hooks, DebugShowOpensTheShellInTheSettingsView) {
   Harness h("shell", /*showOnStart=*/true);
   h.start();
   UIState s = h.app->GetState();
-  EXPECT_EQ(s.ViewMode, "settings");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Settings);
   EXPECT_EQ(s.StatusKey, "status.shellReady") << "inventory not ready: base key";
   h.app->shutdown(h.shell);
 }
@@ -99,9 +99,9 @@ TEST(Hooks, TrayGoneSwitchesToDisconnectedAndEmits) {
   EXPECT_EQ(h.app->GetState().StatusKey, "status.shellReady");
   size_t before = h.shell.events().size();
   h.fake.tray->queue->close();
-  for (int i = 0; i < 200 && h.app->trayConnected(); ++i)
+  for (int i = 0; i < 200 && h.app->events().trayConnected(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(h.app->trayConnected());
+  EXPECT_FALSE(h.app->events().trayConnected());
   EXPECT_EQ(h.app->GetState().StatusKey, "status.trayDisconnected");
   for (int i = 0; i < 200 && h.shell.events().size() == before; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -150,14 +150,14 @@ TEST(Close, QuitWithoutContextDoesNothing) {
 TEST(Hotkey, PanelShownAgainWithoutNewLayout) {
   Harness h("shell");
   h.start();
-  h.app->ExpandOrb();
-  ASSERT_EQ(h.app->GetState().ViewMode, "panel");
-  h.app->HideWindow();
+  h.app->modes().ExpandOrb();
+  ASSERT_EQ(h.app->GetState().ViewMode, app::ViewMode::Panel);
+  h.app->modes().HideWindow();
   EXPECT_FALSE(h.shell.mapped());
   size_t regions = h.fake.placement->regions.size();
-  h.app->presentPanelFromHotkey();
+  h.app->modes().presentPanel();
   EXPECT_TRUE(h.shell.mapped());
-  EXPECT_EQ(h.app->GetState().ViewMode, "panel");
+  EXPECT_EQ(h.app->GetState().ViewMode, app::ViewMode::Panel);
   EXPECT_EQ(h.fake.placement->regions.size(), regions) << "no new layout";
   h.app->shutdown(h.shell);
 }
@@ -165,17 +165,17 @@ TEST(Hotkey, PanelShownAgainWithoutNewLayout) {
 TEST(Hotkey, FromOrbExpandsAtOnce) {
   Harness h("shell");
   h.start();
-  ASSERT_EQ(h.app->GetState().ViewMode, "orb");
-  h.app->presentPanelFromHotkey();
-  EXPECT_EQ(h.app->GetState().ViewMode, "panel");
+  ASSERT_EQ(h.app->GetState().ViewMode, app::ViewMode::Orb);
+  h.app->modes().presentPanel();
+  EXPECT_EQ(h.app->GetState().ViewMode, app::ViewMode::Panel);
   h.app->shutdown(h.shell);
 }
 
 TEST(Hotkey, NothingInTheSettingsProfile) {
   Harness h("settings");
   h.start();
-  h.app->presentPanelFromHotkey();
-  EXPECT_EQ(h.app->GetState().ViewMode, "settings");
+  h.app->modes().presentPanel();
+  EXPECT_EQ(h.app->GetState().ViewMode, app::ViewMode::Settings);
   h.app->shutdown(h.shell);
 }
 
@@ -226,7 +226,7 @@ TEST(State, StatusRule) {
   };
   for (const auto& c : cases) {
     UIState s;
-    s.ViewMode = c.viewMode;
+    s.ViewMode = *app::viewModeFromString(c.viewMode);
     s.Desktop.Ready = c.ready;
     s.Desktop.Error = c.error;
     s.Desktop.Items.resize(c.items);
@@ -252,7 +252,7 @@ TEST(State, StringSummary) {
   Harness h("shell");
   h.fake.desktopIcons->visible = true;
   h.start();
-  EXPECT_EQ(h.app->String(), "Calventa(Desktop Orb Surface, hidden=true, tray=true)");
+  EXPECT_EQ(h.app->page().String(), "Calventa(Desktop Orb Surface, hidden=true, tray=true)");
   h.app->shutdown(h.shell);
 }
 
@@ -269,14 +269,15 @@ TEST(Locale, NormalizeTable) {
 }
 
 TEST(Locale, DetectReadsTheEnvironmentInOrder) {
-  calventa::testing::TempHome home;
-  setenv("LANG", "en_US.UTF-8", 1);
-  setenv("LC_MESSAGES", "zh_CN.UTF-8", 1);
-  EXPECT_EQ(locale::Detect(), "zh-CN");
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(locale::Detect(), "en-US");
-  setenv("LC_ALL", "", 1);
-  EXPECT_EQ(locale::Detect(), "zh-CN") << "an empty variable is skipped";
+  MapEnvironment env;
+  EXPECT_EQ(locale::Detect(env), "en-US") << "nothing set";
+  env.set("LANG", "en_US.UTF-8");
+  env.set("LC_MESSAGES", "zh_CN.UTF-8");
+  EXPECT_EQ(locale::Detect(env), "zh-CN");
+  env.set("LC_ALL", "de_DE.UTF-8");
+  EXPECT_EQ(locale::Detect(env), "en-US");
+  env.set("LC_ALL", "");
+  EXPECT_EQ(locale::Detect(env), "zh-CN") << "an empty variable is skipped";
 }
 
 TEST(OpenExternalURL, AcceptsOnlyWebAddresses) {
@@ -303,7 +304,7 @@ TEST(OpenExternalURL, AcceptsOnlyWebAddresses) {
   };
   for (const auto& c : cases) {
     h.fake.fileOps->opened.clear();
-    Status st = h.app->OpenExternalURL(c.url);
+    Status st = h.app->page().OpenExternalURL(c.url);
     if (c.error.empty()) {
       EXPECT_TRUE(st.ok()) << c.url << ": " << st.message();
       EXPECT_EQ(h.fake.fileOps->opened, std::vector<std::string>{c.opened});
@@ -318,10 +319,10 @@ TEST(DesktopItems, OnlyInventoryItemsAreOpenedOrDeleted) {
   Harness h("shell");
   h.start();
   for (const std::string path : {"/etc/passwd", "", "../../x", "/tmp"}) {
-    Status open = h.app->OpenDesktopItem(path);
+    Status open = h.app->page().OpenDesktopItem(path);
     EXPECT_FALSE(open.ok()) << path;
     EXPECT_NE(open.message().find("is not an item of the desktop inventory"), std::string::npos);
-    Status del = h.app->DeleteDesktopItem(path);
+    Status del = h.app->page().DeleteDesktopItem(path);
     EXPECT_FALSE(del.ok()) << path;
   }
   EXPECT_TRUE(h.fake.fileOps->opened.empty());
@@ -362,12 +363,12 @@ TEST(DesktopIcons, ToggleFlipsAndEmits) {
   Harness h("shell", false, true);
   h.start();
   size_t before = h.shell.events().size();
-  auto r = h.app->ToggleDesktopIcons();
+  auto r = h.app->page().ToggleDesktopIcons();
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->DesktopIconsHidden);
   EXPECT_EQ(h.shell.events().size(), before + 1);
   h.fake.desktopIcons->fails = true;
-  r = h.app->ToggleDesktopIcons();
+  r = h.app->page().ToggleDesktopIcons();
   EXPECT_EQ(r.message(), "could not locate the desktop icon window");
   EXPECT_EQ(h.shell.events().size(), before + 1) << "nothing emitted on failure";
   h.app->shutdown(h.shell);
@@ -377,14 +378,14 @@ TEST(InstanceMessages, ActivateCloseAndUnknown) {
   Harness h("shell");
   EXPECT_EQ(h.app->instanceMessage("activate"), "error: not ready");
   h.start();
-  h.app->HideWindow();
+  h.app->modes().HideWindow();
   EXPECT_EQ(h.app->instanceMessage("activate"), "ok");
   EXPECT_TRUE(h.shell.mapped());
   EXPECT_EQ(h.app->instanceMessage("close"), "ok");
   EXPECT_TRUE(contains(h.shell.calls(), "close"));
   EXPECT_EQ(h.app->instanceMessage("explode"), "error: unknown message \"explode\"");
   h.app->shutdown(h.shell);
-  h.app->HideWindow();
+  h.app->modes().HideWindow();
   size_t calls = h.shell.calls().size();
   EXPECT_EQ(h.app->instanceMessage("activate"), "error: not ready")
       << "after shut-down the window shell is gone";

@@ -65,7 +65,7 @@ class AppEntriesTest : public ::testing::Test {
   std::vector<std::string> listedNames() {
     Folders f;
     f.home = tmp / "home";
-    f.userStartMenuRoot = apps;
+    f.userApplicationMenuDir = apps;
     auto [items, st] = NewService(platform, f)->scanItems();
     EXPECT_TRUE(st.ok()) << st.message();
     std::vector<std::string> names;

@@ -82,6 +82,21 @@ TEST(DesktopEntry, GenericNameAndCategories) {
   EXPECT_EQ(e->Categories, (std::vector<std::string>{"GNOME", "GTK", "Office", "Viewer"}));
 }
 
+TEST(DesktopEntry, KeywordsInTheUsersLanguage) {
+  EnvGuard lang("LANGUAGE", "zh_CN");
+  TempDir dir;
+  writeFile(dir / "player.desktop",
+            "[Desktop Entry]\nType=Application\nName=Player\nExec=sh %U\n"
+            "Keywords=music;songs ;\nKeywords[zh_CN]=音乐;歌曲;\n");
+  auto e = NewLinuxShortcutReader()->ReadDesktopEntry(dir / "player.desktop");
+  ASSERT_TRUE(e.ok()) << e.message();
+  EXPECT_EQ(e->Keywords, (std::vector<std::string>{"音乐", "歌曲"}));
+  writeFile(dir / "plain.desktop", "[Desktop Entry]\nType=Application\nName=P\nExec=sh\nKeywords=music;songs ;\n");
+  EnvGuard c("LANGUAGE", "C");
+  EXPECT_EQ(NewLinuxShortcutReader()->ReadDesktopEntry(dir / "plain.desktop")->Keywords,
+            (std::vector<std::string>{"music", "songs"}));
+}
+
 // Listed only when it can be started; the launcher refuses the same entries
 // and says why.
 TEST(DesktopEntry, OnlyEntriesThatCanStartAreListed) {
@@ -205,12 +220,12 @@ TEST(FileOperations, OpenRejectsWhatItCannotOpen) {
 
 TEST(InventoryFolders, XdgFoldersAreAbsolute) {
   InventoryFolders f = ResolveLinuxInventoryFolders();
-  for (const auto& p : {f.home, f.userDesktop, f.userStartMenuRoot}) {
+  for (const auto& p : {f.home, f.userDesktop, f.userApplicationMenuDir}) {
     if (!p.empty()) {
       EXPECT_EQ(p.front(), '/') << p;
     }
   }
-  for (const auto& p : f.publicStartMenuRoots) EXPECT_EQ(p.front(), '/') << p;
+  for (const auto& p : f.systemApplicationMenuDirs) EXPECT_EQ(p.front(), '/') << p;
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST(AuxiliaryFilter, OnlyNamesAndWhatTheEntryRuns) {
     m.IconLocation = c.icon;
     m.Description = c.comment;
     m.WorkingDirectory = c.workingDir;
-    EXPECT_EQ(shouldSkipAuxiliaryPinnedEntry(item, m, "/home/ann", {c.genericName, c.categories}),
+    EXPECT_EQ(shouldSkipAuxiliaryPinnedEntry(item, m, "/home/ann", {c.genericName, c.categories, {}}),
               c.skip)
         << c.what;
   }
@@ -277,6 +277,17 @@ TEST(ClassifierText, PartsInOrderWithoutRepeats) {
             "/opt/office Write documents WINWORD Office");
   Item doc = makeItem("/d/report.pdf", "user");
   EXPECT_EQ(classifierTextFor(doc, {}), "report.pdf /d/report.pdf");
+}
+
+TEST(ClassifierText, EntryWordsAndCategoriesAsOneList) {
+  Item item = makeItem("/usr/share/applications/org.example.Web.desktop", "start_pinned");
+  item.Name = "Web";
+  platform::ShortcutMetadata m;
+  m.TargetPath = "/usr/bin/epiphany";
+  EntryFacts facts{"Web Browser", {"Network", " WebBrowser ", "", "Bad;Name", "GTK"}, {"www", "internet"}};
+  EXPECT_EQ(classifierTextFor(item, m, facts),
+            "Web /usr/share/applications/org.example.Web.desktop /usr/bin/epiphany epiphany bin "
+            "Web Browser www internet Network;WebBrowser;GTK;");
 }
 
 TEST(AuxiliaryFilter, DocumentationHelpAndSampleEntries) {

@@ -46,9 +46,9 @@ class ScanTest : public ::testing::Test {
     f.home = home;
     f.userDesktop = home + "/Desktop";
     f.publicDesktop = home + "/public/Desktop";
-    f.taskbarPinned = home + "/pinned";
-    f.userStartMenuRoot = home + "/.local/share/applications";
-    f.publicStartMenuRoots = {home + "/system/applications"};
+    f.pinnedApplicationsDir = home + "/pinned";
+    f.userApplicationMenuDir = home + "/.local/share/applications";
+    f.systemApplicationMenuDirs = {home + "/system/applications"};
     return f;
   }
 
@@ -105,7 +105,8 @@ TEST_F(ScanTest, OrderAcrossCategoriesAndSources) {
   EXPECT_EQ(report->Extension, ".pdf");
   EXPECT_EQ(report->Path, home + "/Desktop/Report.PDF");
   EXPECT_EQ(report->ModifiedUnix, 1700000010);
-  EXPECT_EQ(report->ClassifierText, "Report.PDF " + report->Path);
+  // The home is written "~": it names the user, and organizing must not match it.
+  EXPECT_EQ(report->ClassifierText, "Report.PDF ~/Desktop/Report.PDF");
   EXPECT_EQ(report->IconDataURI, "data:image/png;base64,file:" + report->Path);
   const Item* folder = find(items, "photos.zip");
   ASSERT_NE(folder, nullptr);
@@ -147,6 +148,19 @@ TEST_F(ScanTest, MenuRulesFiltersAndDepth) {
   EXPECT_NE(calc->ClassifierText.find("accessories-calculator"), std::string::npos);
 }
 
+// Organizing reads an entry's categories and keywords from its classifier
+// text; the user's home stays out of it (a home named "sedgewick" holds "edge").
+TEST_F(ScanTest, ClassifierTextOfAnEntryHasItsWordsAndNoHome) {
+  auto items = scan(*NewService(platform, folders()));
+  const Item* calc = find(items, "Calculator");
+  ASSERT_NE(calc, nullptr);
+  const std::string& text = calc->ClassifierText;
+  EXPECT_NE(text.find(" Utility;Calculator;"), std::string::npos) << text;
+  EXPECT_NE(text.find(" math sum"), std::string::npos) << text;
+  EXPECT_NE(text.find("~/.local/share/applications/calculator.desktop"), std::string::npos) << text;
+  for (const auto& i : items) EXPECT_EQ(i.ClassifierText.find(home), std::string::npos) << i.ClassifierText;
+}
+
 TEST_F(ScanTest, PipesAreNeverReadAndLinksAreFollowedForReading) {
   std::string apps = home + "/.local/share/applications";
   ASSERT_EQ(::mkfifo((apps + "/pipe.desktop").c_str(), 0600), 0);
@@ -185,7 +199,7 @@ TEST_F(ScanTest, MergeKeepsTheBestPlacedCopy) {
   EXPECT_EQ(find(items, "Chrome")->Path, home + "/pinned/chrome.desktop");
   // Without the pin, the start-menu copy beats the desktop shortcut.
   Folders f = folders();
-  f.taskbarPinned.clear();
+  f.pinnedApplicationsDir.clear();
   items = scan(*NewService(platform, f));
   EXPECT_EQ(find(items, "Chrome")->Path, home + "/system/applications/sub/chrome.desktop");
   EXPECT_EQ(find(items, "Chrome")->Source, "start_pinned");
@@ -193,8 +207,8 @@ TEST_F(ScanTest, MergeKeepsTheBestPlacedCopy) {
 
 TEST_F(ScanTest, FavouriteFilesArePinned) {
   Folders f = folders();
-  f.taskbarPinned.clear();
-  f.taskbarPinnedFiles = {home + "/system/applications/shared-tool.desktop", home + "/missing.desktop"};
+  f.pinnedApplicationsDir.clear();
+  f.favouriteApplicationFiles = {home + "/system/applications/shared-tool.desktop", home + "/missing.desktop"};
   auto items = scan(*NewService(platform, f));
   const Item* tool = find(items, "Shared Tool");
   ASSERT_NE(tool, nullptr);
@@ -272,7 +286,7 @@ TEST_F(ScanTest, FolderErrorsAreReportedEvenBesideItems) {
   EXPECT_FALSE(snap.Ready);
   EXPECT_EQ(snap.Error, st.message());
 
-  f.userStartMenuRoot = home + "/.local/share/applications";
+  f.userApplicationMenuDir = home + "/.local/share/applications";
   auto withApps = NewService(platform, f);
   std::string problems;
   auto [found, ok] = withApps->scanItems(&problems);
@@ -289,7 +303,7 @@ TEST_F(ScanTest, FolderErrorsAreReportedEvenBesideItems) {
 TEST_F(ScanTest, MissingFoldersAreNoError) {
   Folders f = folders();
   f.publicDesktop = home + "/no/such/Desktop";
-  f.publicStartMenuRoots.push_back(home + "/nowhere/applications");
+  f.systemApplicationMenuDirs.push_back(home + "/nowhere/applications");
   auto s = NewService(platform, f);
   auto [snap, st] = s->refresh("");
   EXPECT_TRUE(st.ok());
@@ -301,12 +315,12 @@ TEST_F(ScanTest, MissingFoldersAreNoError) {
 TEST_F(ScanTest, UnresolvedFoldersNeverBecomeRelative) {
   Folders f;
   f.userDesktop = "Desktop";  // what an unset HOME would give
-  f.userStartMenuRoot = "";
-  f.publicStartMenuRoots = {"share/applications", home + "/system/applications",
+  f.userApplicationMenuDir = "";
+  f.systemApplicationMenuDirs = {"share/applications", home + "/system/applications",
                             home + "/system/applications"};
   auto s = NewService(platform, f);
   EXPECT_EQ(s->folders().userDesktop, "");
-  EXPECT_EQ(s->folders().publicStartMenuRoots, std::vector<std::string>{home + "/system/applications"});
+  EXPECT_EQ(s->folders().systemApplicationMenuDirs, std::vector<std::string>{home + "/system/applications"});
   EXPECT_EQ(s->Snapshot().UserDesktopPath, "");
 }
 

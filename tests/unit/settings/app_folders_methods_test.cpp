@@ -34,7 +34,7 @@ TEST(AppFolderMethods, SaveNormalisesAndLoadGivesBothLists) {
   ])");
   auto saved = h.app->callMethod("SaveAppFolders", ordered_json::array({page}));
   ASSERT_TRUE(saved.ok()) << saved.message();
-  auto list = h.app->LoadAppFolders();
+  auto list = h.app->page().LoadAppFolders();
   ASSERT_TRUE(list.ok()) << list.message();
   ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ((*list)[0].dump(), R"({"id":"f1","name":"Tools","itemPaths":["C:\\A.lnk","C:\\B.lnk"],)"
@@ -49,14 +49,14 @@ TEST(AppFolderMethods, SaveNormalisesAndLoadGivesBothLists) {
   EXPECT_NE(content.str().find(R"("name": "\u003cb\u003e\u0026amp;\u003c/b\u003e")"), std::string::npos);
   EXPECT_NE(content.str().back(), '\n');
 
-  auto mtime = h.app->GetAppFoldersModifiedUnixMilli();
+  auto mtime = h.app->page().GetAppFoldersModifiedUnixMilli();
   ASSERT_TRUE(mtime.ok());
   EXPECT_GT(*mtime, 0);
 }
 
 TEST(AppFolderMethods, EmptyOrNullListWritesBrackets) {
   SettingsHarness h({});
-  ASSERT_TRUE(h.app->SaveAppFolders(ordered_json::array()).ok());
+  ASSERT_TRUE(h.app->page().SaveAppFolders(ordered_json::array()).ok());
   ASSERT_TRUE(h.app->callMethod("SaveAppFolders", ordered_json::array({nullptr})).ok());
   std::ifstream in(foldersPath(h), std::ios::binary);
   std::ostringstream content;
@@ -66,14 +66,14 @@ TEST(AppFolderMethods, EmptyOrNullListWritesBrackets) {
 
 TEST(AppFolderMethods, BadInputOrFileIsAnError) {
   SettingsHarness h({});
-  Status bad = h.app->SaveAppFolders(ordered_json::parse(R"([{"id": 7}])"));
+  Status bad = h.app->page().SaveAppFolders(ordered_json::parse(R"([{"id": 7}])"));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.message().rfind("decode app folders: ", 0), 0u) << bad.message();
   EXPECT_FALSE(std::filesystem::exists(foldersPath(h)));
 
   std::filesystem::create_directories(h.home.configDir());
   std::ofstream(foldersPath(h)) << "";
-  auto loaded = h.app->LoadAppFolders();
+  auto loaded = h.app->page().LoadAppFolders();
   ASSERT_FALSE(loaded.ok());
   EXPECT_EQ(loaded.message().rfind("decode app folders: ", 0), 0u) << loaded.message();
 }
@@ -94,9 +94,9 @@ TEST(AppFolderMethods, OverlappingCallsNeverSeeHalfAFile) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 30; ++i) {
         if (t % 2 == 0) {
-          if (!h.app->SaveAppFolders(lists[(i + t) % 2]).ok()) ++failures;
+          if (!h.app->page().SaveAppFolders(lists[(i + t) % 2]).ok()) ++failures;
         } else {
-          auto l = h.app->LoadAppFolders();
+          auto l = h.app->page().LoadAppFolders();
           if (!l.ok() || !(l->empty() || l->size() == 50 || l->size() == 100)) ++failures;
         }
       }

@@ -55,10 +55,10 @@ TEST(SetUISizePercent, ClampsSavesAndApplies) {
   for (auto [given, want] : cases) {
     SCOPED_TRACE(given);
     size_t before = h.eventCount();
-    auto state = h.app->SetUISizePercent(given);
+    auto state = h.app->page().SetUISizePercent(given);
     ASSERT_TRUE(state.ok()) << state.message();
     EXPECT_EQ(state->UISizePercent, want);
-    EXPECT_EQ(app::loadAppSettings().UISizePercent, want);
+    EXPECT_EQ(h.otherProcessStore()->load().UISizePercent, want);
     EXPECT_GT(h.eventCount(), before);
   }
   h.app->shutdown(h.shell);
@@ -67,14 +67,14 @@ TEST(SetUISizePercent, ClampsSavesAndApplies) {
 TEST(SetUISizePercent, KeepsWhatTheOtherProcessChangedMeanwhile) {
   SettingsHarness h({});
   h.start();
-  ASSERT_TRUE(h.app->SetThemeMode("light").ok());
+  ASSERT_TRUE(h.app->page().SetThemeMode("light").ok());
   // The shell process changes the categories and the theme after we loaded ours.
   h.otherProcessChanges([](AppSettings& s) {
     s.ThemeMode = "dark";
     s.Sidebar.NewsCategories = {"world"};
   });
-  ASSERT_TRUE(h.app->SetUISizePercent(130).ok());
-  AppSettings file = app::loadAppSettings();
+  ASSERT_TRUE(h.app->page().SetUISizePercent(130).ok());
+  AppSettings file = h.otherProcessStore()->load();
   EXPECT_EQ(file.UISizePercent, 130);
   EXPECT_EQ(file.ThemeMode, "dark");
   EXPECT_EQ(file.Sidebar.NewsCategories, std::vector<std::string>{"world"});
@@ -85,11 +85,11 @@ TEST(SetUISizePercent, SaveErrorChangesNothing) {
   SettingsHarness h({});
   h.start();
   std::filesystem::create_directories(h.home.settingsPath());  // a folder where the file goes
-  auto r = h.app->SetUISizePercent(150);
+  auto r = h.app->page().SetUISizePercent(150);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.message().find(h.home.settingsPath()), std::string::npos) << r.message();
   EXPECT_EQ(h.app->GetState().UISizePercent, 100);
-  auto t = h.app->SetThemeMode("dark");
+  auto t = h.app->page().SetThemeMode("dark");
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(h.app->GetState().ThemeMode, "system");
   h.app->shutdown(h.shell);
@@ -103,10 +103,10 @@ TEST(SetThemeMode, NormalisesSavesAndEmits) {
   for (auto [given, want] : cases) {
     SCOPED_TRACE(given);
     size_t before = h.eventCount();
-    auto state = h.app->SetThemeMode(given);
+    auto state = h.app->page().SetThemeMode(given);
     ASSERT_TRUE(state.ok());
     EXPECT_EQ(state->ThemeMode, want);
-    EXPECT_EQ(app::loadAppSettings().ThemeMode, want);
+    EXPECT_EQ(h.otherProcessStore()->load().ThemeMode, want);
     ASSERT_GT(h.eventCount(), before);
     EXPECT_EQ(h.shell.events().back()["themeMode"], want);
   }
@@ -116,58 +116,58 @@ TEST(SetThemeMode, NormalisesSavesAndEmits) {
 TEST(SetGlobalHotkey, SavesCanonicalOrReturnsTheParserError) {
   SettingsHarness h({});
   h.start();
-  auto blank = h.app->SetGlobalHotkey("   ");
+  auto blank = h.app->page().SetGlobalHotkey("   ");
   ASSERT_TRUE(blank.ok()) << blank.message();
-  EXPECT_EQ(app::loadAppSettings().GlobalHotkey, "Ctrl+Alt+Space");
+  EXPECT_EQ(h.otherProcessStore()->load().GlobalHotkey, "Ctrl+Alt+Space");
   EXPECT_TRUE(h.settingsFileExists());
 
   std::string before = h.readSettingsFile();
-  auto win = h.app->SetGlobalHotkey("Win+K");
+  auto win = h.app->page().SetGlobalHotkey("Win+K");
   ASSERT_FALSE(win.ok());
   EXPECT_EQ(win.message(), "unsupported global hotkey key \"Win\"");
   EXPECT_EQ(h.readSettingsFile(), before);
 
-  auto typed = h.app->SetGlobalHotkey("shift + alt + k");
+  auto typed = h.app->page().SetGlobalHotkey("shift + alt + k");
   ASSERT_TRUE(typed.ok()) << typed.message();
   EXPECT_EQ(typed->GlobalHotkey, "Alt+Shift+K");
-  EXPECT_EQ(app::loadAppSettings().GlobalHotkey, "Alt+Shift+K");
+  EXPECT_EQ(h.otherProcessStore()->load().GlobalHotkey, "Alt+Shift+K");
   // The probe ran for the new combination; the settings process registers nothing.
   ASSERT_FALSE(h.hotkey->probes.empty());
   EXPECT_EQ(h.hotkey->probes.back(),
-            std::make_pair(app::MOD_ALT | app::MOD_SHIFT | app::MOD_NOREPEAT, uint32_t{'K'}));
+            testing::chordOf("Alt+Shift+K"));
   EXPECT_TRUE(h.hotkey->registeredCopy().empty());
   h.app->shutdown(h.shell);
 }
 
 TEST(SetGlobalHotkey, CombinationHeldElsewhereIsRefusedAndNotSaved) {
   SettingsHarness h({});
-  h.hotkey->probeRefused.insert({app::MOD_CONTROL | app::MOD_ALT | app::MOD_NOREPEAT, 'J'});
+  h.hotkey->probeRefused.insert(testing::chordOf("Ctrl+Alt+J"));
   h.start();
-  auto r = h.app->SetGlobalHotkey("ctrl+alt+j");
+  auto r = h.app->page().SetGlobalHotkey("ctrl+alt+j");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.message(), "global hotkey is already in use by another application");
   EXPECT_FALSE(h.settingsFileExists());
   EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+Space");
   // The active binding is not probed again (it is ours).
   size_t probes = h.hotkey->probes.size();
-  ASSERT_TRUE(h.app->SetGlobalHotkey("alt+ctrl+space").ok());
+  ASSERT_TRUE(h.app->page().SetGlobalHotkey("alt+ctrl+space").ok());
   EXPECT_EQ(h.hotkey->probes.size(), probes);
   h.app->shutdown(h.shell);
 }
 
 TEST(SetGlobalHotkey, FailedRegistrationRestoresTheStoredBinding) {
   SettingsHarness h(SettingsHarness::shellProfile());
-  h.hotkey->registerRefused.insert({app::MOD_CONTROL | app::MOD_SHIFT | app::MOD_NOREPEAT, 'L'});
+  h.hotkey->registerRefused.insert(testing::chordOf("Ctrl+Shift+L"));
   h.start();
-  ASSERT_TRUE(h.app->SetGlobalHotkey("Ctrl+Alt+K").ok());
+  ASSERT_TRUE(h.app->page().SetGlobalHotkey("Ctrl+Alt+K").ok());
   EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+K");
   EXPECT_EQ(h.hotkey->registeredCopy().back(),
-            std::make_pair(app::MOD_CONTROL | app::MOD_ALT | app::MOD_NOREPEAT, uint32_t{'K'}));
+            testing::chordOf("Ctrl+Alt+K"));
 
-  auto r = h.app->SetGlobalHotkey("ctrl+shift+l");
+  auto r = h.app->page().SetGlobalHotkey("ctrl+shift+l");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.message(), "global hotkey is already in use by another application");
-  EXPECT_EQ(app::loadAppSettings().GlobalHotkey, "Ctrl+Alt+K");
+  EXPECT_EQ(h.otherProcessStore()->load().GlobalHotkey, "Ctrl+Alt+K");
   EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+K");
   h.app->shutdown(h.shell);
 }
@@ -177,16 +177,16 @@ TEST(SetSidebarNewsCategories, NormalisesOrRefusesAnEmptySelection) {
   h.start();
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{}, std::vector<std::string>{"sports", " "}}) {
-    auto r = h.app->SetSidebarNewsCategories(bad);
+    auto r = h.app->page().SetSidebarNewsCategories(bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), "at least one news category must remain selected");
   }
   EXPECT_FALSE(h.settingsFileExists());
 
-  auto r = h.app->SetSidebarNewsCategories({"TOP", " top ", "sports"});
+  auto r = h.app->page().SetSidebarNewsCategories({"TOP", " top ", "sports"});
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(r->SidebarSettings.NewsCategories, std::vector<std::string>{"top"});
-  AppSettings file = app::loadAppSettings();
+  AppSettings file = h.otherProcessStore()->load();
   EXPECT_EQ(file.Sidebar.NewsCategories, std::vector<std::string>{"top"});
   EXPECT_EQ(file.Sidebar.WeatherLocation.Query, "New York");
   h.app->shutdown(h.shell);
@@ -202,19 +202,19 @@ TEST(SetSidebarWeatherLocation, ResolvesThenReplacesTheWholeLocation) {
   });
   for (const char* bad : {"  ", "Nowhere"}) {
     std::string before = h.readSettingsFile();
-    auto r = h.app->SetSidebarWeatherLocation(bad);
+    auto r = h.app->page().SetSidebarWeatherLocation(bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.message(), std::string(bad) == "  " ? "weather location is empty"
                                                      : "no weather location matches \"Nowhere\"");
     EXPECT_EQ(h.readSettingsFile(), before);
   }
-  auto r = h.app->SetSidebarWeatherLocation(" Paris ");
+  auto r = h.app->page().SetSidebarWeatherLocation(" Paris ");
   ASSERT_TRUE(r.ok()) << r.message();
   const auto& loc = r->SidebarSettings.WeatherLocation;
   EXPECT_EQ(loc.Query, "Paris");
   EXPECT_EQ(loc.Admin1, "Île-de-France");
   EXPECT_DOUBLE_EQ(loc.Latitude, 48.85);
-  AppSettings file = app::loadAppSettings();
+  AppSettings file = h.otherProcessStore()->load();
   EXPECT_EQ(file.Sidebar.WeatherLocation.Timezone, "Europe/Paris");
   EXPECT_EQ(file.Sidebar.NewsCategories, (std::vector<std::string>{"ai", "world"}));
   EXPECT_EQ(file.ThemeMode, "dark");
@@ -226,7 +226,7 @@ TEST(SetSidebarWeatherLocation, ResolvesThenReplacesTheWholeLocation) {
 TEST(RefreshSidebar, AnswersTheStateWithOrWithoutService) {
   SettingsHarness h({});
   h.start();
-  auto r = h.app->RefreshSidebar();
+  auto r = h.app->page().RefreshSidebar();
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->Sidebar.Weather.Ready);
   h.app->shutdown(h.shell);
@@ -236,16 +236,16 @@ TEST(Setters, ConcurrentSettersInOneProcessLoseNothing) {
   SettingsHarness h({});
   h.start();
   std::thread sizes([&] {
-    for (int i = 0; i < 40; ++i) (void)h.app->SetUISizePercent(60 + i);
-    (void)h.app->SetUISizePercent(177);
+    for (int i = 0; i < 40; ++i) (void)h.app->page().SetUISizePercent(60 + i);
+    (void)h.app->page().SetUISizePercent(177);
   });
   std::thread themes([&] {
-    for (int i = 0; i < 40; ++i) (void)h.app->SetThemeMode(i % 2 ? "light" : "system");
-    (void)h.app->SetThemeMode("dark");
+    for (int i = 0; i < 40; ++i) (void)h.app->page().SetThemeMode(i % 2 ? "light" : "system");
+    (void)h.app->page().SetThemeMode("dark");
   });
   sizes.join();
   themes.join();
-  AppSettings file = app::loadAppSettings();
+  AppSettings file = h.otherProcessStore()->load();
   EXPECT_EQ(file.UISizePercent, 177);
   EXPECT_EQ(file.ThemeMode, "dark");
   h.app->shutdown(h.shell);

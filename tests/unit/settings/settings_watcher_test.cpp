@@ -26,7 +26,7 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::second
 TEST(SettingsWatcher, OneTickAppliesSizeThemeAndHotkey) {
   SettingsHarness h(SettingsHarness::shellProfile());
   h.start();
-  int64_t orbWidth = h.app->metrics().orbWidth;
+  int64_t orbWidth = h.app->modes().geometry().metrics().orbWidth;
   size_t regions = [&] {
     std::lock_guard lock(h.fake.placement->mu);
     return h.fake.placement->regions.size();
@@ -36,14 +36,14 @@ TEST(SettingsWatcher, OneTickAppliesSizeThemeAndHotkey) {
     s.ThemeMode = "dark";
     s.GlobalHotkey = "Ctrl+Shift+F5";
   });
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   app::UIState s = h.app->GetState();
   EXPECT_EQ(s.UISizePercent, 160);
   EXPECT_EQ(s.ThemeMode, "dark");
   EXPECT_EQ(s.GlobalHotkey, "Ctrl+Shift+F5");
   // The orb was laid out again at the new size, and clipped again.
-  EXPECT_EQ(s.ViewMode, "orb");
-  EXPECT_GT(h.app->metrics().orbWidth, orbWidth);
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Orb);
+  EXPECT_GT(h.app->modes().geometry().metrics().orbWidth, orbWidth);
   {
     std::lock_guard lock(h.fake.placement->mu);
     EXPECT_GT(h.fake.placement->regions.size(), regions);
@@ -51,9 +51,9 @@ TEST(SettingsWatcher, OneTickAppliesSizeThemeAndHotkey) {
   auto registered = h.hotkey->registeredCopy();
   ASSERT_FALSE(registered.empty());
   EXPECT_EQ(registered.back(),
-            std::make_pair(app::MOD_CONTROL | app::MOD_SHIFT | app::MOD_NOREPEAT, uint32_t{116}));
+            testing::chordOf("Ctrl+Shift+F5"));
   // The watcher never writes the file.
-  EXPECT_EQ(app::loadAppSettings().ThemeMode, "dark");
+  EXPECT_EQ(h.otherProcessStore()->load().ThemeMode, "dark");
   h.app->shutdown(h.shell);
 }
 
@@ -77,10 +77,10 @@ TEST(SettingsWatcher, RunningWatcherPicksUpAChangeWithinAPeriod) {
 
 TEST(SettingsWatcher, RefusedHotkeyIsLoggedAndRetriedEachTick) {
   SettingsHarness h(SettingsHarness::shellProfile());
-  h.hotkey->registerRefused.insert({app::MOD_CONTROL | app::MOD_ALT | app::MOD_NOREPEAT, 'K'});
+  h.hotkey->registerRefused.insert(testing::chordOf("Ctrl+Alt+K"));
   h.start();
   h.otherProcessChanges([](AppSettings& s) { s.GlobalHotkey = "ctrl+alt+k"; });
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+Space");
   EXPECT_TRUE(h.shell.logged(
       "failed to apply global hotkey \"Ctrl+Alt+K\": global hotkey is already in use by another application"));
@@ -88,7 +88,7 @@ TEST(SettingsWatcher, RefusedHotkeyIsLoggedAndRetriedEachTick) {
     std::lock_guard lock(h.hotkey->mu);
     h.hotkey->registerRefused.clear();
   }
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.app->GetState().GlobalHotkey, "Ctrl+Alt+K");
   h.app->shutdown(h.shell);
 }
@@ -97,7 +97,7 @@ TEST(SettingsWatcher, SidebarChangeReachesTheService) {
   SettingsHarness h(SettingsHarness::shellProfile(true));
   h.start();
   h.otherProcessChanges([](AppSettings& s) { s.Sidebar.NewsCategories = {"business", "ai"}; });
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories,
             (std::vector<std::string>{"business", "ai"}));
   ASSERT_NE(h.sidebarService, nullptr);
@@ -112,19 +112,19 @@ TEST(SettingsWatcher, UnchangedOrMalformedFileCausesNoRepeatedWork) {
   SettingsHarness h({});
   h.start();
   h.otherProcessChanges([](AppSettings& s) { s.Sidebar.NewsCategories = {"world"}; });
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories, std::vector<std::string>{"world"});
   size_t events = h.eventCount();
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.eventCount(), events) << "an unchanged file applies nothing";
 
   // Someone leaves a broken file: one change back to the defaults, then quiet.
   std::ofstream(h.home.settingsPath(), std::ios::trunc) << "{ broken";
-  h.app->pollSettingsFile();
+  h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.app->GetState().SidebarSettings.NewsCategories,
             (std::vector<std::string>{"top", "technology", "ai"}));
   events = h.eventCount();
-  for (int i = 0; i < 3; ++i) h.app->pollSettingsFile();
+  for (int i = 0; i < 3; ++i) h.app->settings().pollSettingsFile();
   EXPECT_EQ(h.eventCount(), events) << "a malformed file must not re-apply the sidebar every tick";
   h.app->shutdown(h.shell);
 }

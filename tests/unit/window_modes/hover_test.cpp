@@ -102,7 +102,7 @@ TEST(HoverDwell, AFailedCursorReadLeavesTheDwellAlone) {
 TEST(HoverCollapse, PointerOffThePanelCollapsesAfterThePause) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   ASSERT_EQ(m.mode(), "panel");
   m.pointAt(10, 10);
   pollStaying(m, 3, "panel");  // within the 360 ms after the expansion
@@ -114,7 +114,7 @@ TEST(HoverCollapse, PointerOffThePanelCollapsesAfterThePause) {
 TEST(HoverCollapse, TheWindowsRightAndBottomCoordinatesAreInside) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   m.fake.clock->advance(400ms);
   Rect w = m.window();
   m.pointAt(w.Right, w.Bottom);
@@ -127,12 +127,12 @@ TEST(HoverCollapse, TheWindowsRightAndBottomCoordinatesAreInside) {
 TEST(HoverCollapse, DraggingAnItemOutKeepsThePanelOpen) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   m.fake.clock->advance(400ms);
-  m.app->SetDraggingOut(true);
+  m.app->modes().setDraggingOut(true);
   m.pointAt(10, 10);
   pollStaying(m, 5, "panel");
-  m.app->SetDraggingOut(false);
+  m.app->modes().setDraggingOut(false);
   m.poll();
   EXPECT_EQ(m.mode(), "orb");
 }
@@ -141,7 +141,7 @@ TEST(HoverMonitor, SettingsViewNeverExpandsOrCollapses) {
   Modes m("shell", true);  // the debug-show flag starts in the settings view
   m.start();
   ASSERT_EQ(m.mode(), "settings");
-  Rect w = m.app->currentWindowRect();
+  Rect w = m.app->modes().frame().currentWindowRect();
   m.pointAt(w.Left + 5, w.Top + 5);
   pollStaying(m, 6, "settings");
   m.pointAt(w.Right + 100, w.Bottom + 100);
@@ -151,7 +151,7 @@ TEST(HoverMonitor, SettingsViewNeverExpandsOrCollapses) {
 TEST(HoverMonitor, AHiddenWindowIsLeftAsItIs) {
   Modes m;
   m.start();
-  m.app->HideWindow();
+  m.app->modes().HideWindow();
   ASSERT_FALSE(m.shell.mapped());
   size_t calls = m.shell.calls().size(), regions = m.regions().size();
   m.pointAtOrb();
@@ -160,8 +160,8 @@ TEST(HoverMonitor, AHiddenWindowIsLeftAsItIs) {
   EXPECT_EQ(m.regions().size(), regions);
 
   m.shell.setMapped(true);
-  m.app->ExpandOrb();
-  m.app->HideWindow();
+  m.app->modes().ExpandOrb();
+  m.app->modes().HideWindow();
   calls = m.shell.calls().size();
   regions = m.regions().size();
   m.fake.clock->advance(400ms);
@@ -172,7 +172,7 @@ TEST(HoverMonitor, AHiddenWindowIsLeftAsItIs) {
   EXPECT_FALSE(m.shell.mapped());
 
   // The hotkey then only shows the panel again.
-  m.app->presentPanelFromHotkey();
+  m.app->modes().presentPanel();
   EXPECT_TRUE(m.shell.mapped());
   EXPECT_EQ(m.mode(), "panel");
   EXPECT_EQ(m.regions().size(), regions);

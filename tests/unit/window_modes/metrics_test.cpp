@@ -52,9 +52,9 @@ TEST(AdaptiveMetrics, PercentAndWorkAreaScaleEveryMetric) {
     m.fake.placement->scale = c.scale;
     m.start();
     if (c.percent != 100) {
-      ASSERT_TRUE(m.app->SetUISizePercent(c.percent));
+      ASSERT_TRUE(m.app->page().SetUISizePercent(c.percent));
     }
-    auto metrics = m.app->metrics();
+    auto metrics = m.app->modes().geometry().metrics();
     EXPECT_EQ(metrics.orbWidth, c.orb);
     EXPECT_EQ(metrics.orbHeight, c.orb);
     EXPECT_EQ(metrics.panelWidth, c.panelW);
@@ -63,7 +63,7 @@ TEST(AdaptiveMetrics, PercentAndWorkAreaScaleEveryMetric) {
     EXPECT_EQ(metrics.settingsWidth, 860);
     EXPECT_EQ(metrics.settingsHeight, 720);
     auto s = m.state();
-    EXPECT_EQ(s.ViewMode, "orb");
+    EXPECT_EQ(s.ViewMode, app::ViewMode::Orb);
     EXPECT_EQ(s.PopupWidth, c.orb + c.gap + c.panelW + 20) << "the shell width, logical";
     EXPECT_EQ(s.PopupHeight, c.panelH);
   }
@@ -73,7 +73,7 @@ TEST(AdaptiveMetrics, FailedWorkAreaCountsAsTheReference) {
   Modes m;
   m.fake.placement->workArea = Rect{};  // empty: no usable size
   m.start();
-  auto metrics = m.app->metrics();
+  auto metrics = m.app->modes().geometry().metrics();
   EXPECT_EQ(metrics.orbWidth, 35);
   EXPECT_EQ(metrics.panelWidth, 732);
 }
@@ -103,7 +103,7 @@ TEST(CurrentWindowRect, RealBoundsComparedWithTheExpectedSizes) {
       m.fake.placement->windowKnown = c.known;
       m.fake.placement->windowRect = c.real;
     }
-    EXPECT_EQ(m.app->currentWindowRect(), c.want) << m.app->currentWindowRect().str();
+    EXPECT_EQ(m.app->modes().frame().currentWindowRect(), c.want) << m.app->modes().frame().currentWindowRect().str();
   }
 }
 
@@ -114,20 +114,19 @@ TEST(CurrentWindowRect, ToleranceGrowsWithTheScaledSize) {
   m.start();
   // Expected 1190 x 635 screen pixels; 1190 / 40 = 29 pixels of slack.
   m.setWindow(Rect{0, 0, 1215, 640});
-  EXPECT_EQ(m.app->currentWindowRect(), (Rect{0, 0, 1190, 635}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{0, 0, 1190, 635}));
   m.setWindow(Rect{0, 0, 1225, 640});
-  EXPECT_EQ(m.app->currentWindowRect(), (Rect{0, 0, 1225, 640}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{0, 0, 1225, 640}));
 }
 
 TEST(CurrentWindowRect, BeforeAnyPresentationAsksTheWindowShell) {
   Modes m;
   m.app->startup(m.shell);
-  m.started = true;
   m.fake.placement->windowKnown = false;
-  EXPECT_TRUE(m.app->currentWindowRect().empty()) << "nothing known yet";
+  EXPECT_TRUE(m.app->modes().frame().currentWindowRect().empty()) << "nothing known yet";
   m.shell.setPosition(10, 20);
   m.shell.setSize(30, 40);
-  EXPECT_EQ(m.app->currentWindowRect(), (Rect{10, 20, 40, 60}));
+  EXPECT_EQ(m.app->modes().frame().currentWindowRect(), (Rect{10, 20, 40, 60}));
 }
 
 }  // namespace

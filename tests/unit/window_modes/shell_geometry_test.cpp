@@ -50,7 +50,7 @@ TEST(PanelShellLayout, DefaultOrbOpensToTheLeft) {
   auto l = layoutAt(Rect{R - 24 - 35, y, R - 24, y + 35});
   ASSERT_TRUE(l) << l.message();
   EXPECT_EQ(l->shell, (Rect{R - 797, y - 194, R - 4, y + 229}));
-  EXPECT_EQ(l->placement, "left");
+  EXPECT_EQ(l->placement, Placement::Left);
   EXPECT_EQ(l->orbOffsetY, 194);
   EXPECT_EQ(l->shell.width(), 793);
 }
@@ -93,7 +93,7 @@ TEST(PanelShellLayout, Placements) {
     auto l = layoutAt(c.anchor, c.wa);
     ASSERT_TRUE(l) << l.message();
     EXPECT_EQ(l->shell, c.shell) << l->shell.str();
-    EXPECT_EQ(l->placement, c.placement);
+    EXPECT_EQ(toString(l->placement), std::string(c.placement));
     EXPECT_EQ(l->orbOffsetY, c.offsetY);
   }
 }
@@ -102,7 +102,7 @@ TEST(PanelShellLayout, OrbKeepsItsScreenPlaceOnEitherSide) {
   for (const Rect& anchor : {orbAt(20, 502), orbAt(1861, 502), orbAt(900, 502)}) {
     auto l = layoutAt(anchor);
     ASSERT_TRUE(l);
-    int64_t orbLeft = l->placement == "right" ? 20 : 732 + 6;
+    int64_t orbLeft = l->placement == Placement::Right ? 20 : 732 + 6;
     EXPECT_EQ(l->shell.Left + orbLeft, anchor.Left) << anchor.str();
     EXPECT_EQ(l->shell.Top + l->orbOffsetY, anchor.Top) << anchor.str();
   }

@@ -21,8 +21,8 @@ TEST(OrbPresentation, ClipsTheShellToTheOrbAtTheRightEdge) {
   Modes m;
   m.start();
   auto s = m.state();
-  EXPECT_EQ(s.ViewMode, "orb");
-  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Orb);
+  EXPECT_EQ(s.PanelPlacement, app::Placement::Left);
   EXPECT_TRUE(s.WindowVisible);
   EXPECT_EQ(s.OrbLeft, 738);
   EXPECT_EQ(s.OrbTop, 194);
@@ -37,10 +37,10 @@ TEST(OrbPresentation, ClipsTheShellToTheOrbAtTheRightEdge) {
 TEST(Expansion, OpensBesideTheOrbAndCollapsesInPlace) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   auto s = m.state();
-  EXPECT_EQ(s.ViewMode, "panel");
-  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Panel);
+  EXPECT_EQ(s.PanelPlacement, app::Placement::Left);
   EXPECT_EQ(s.PopupWidth, 793);
   EXPECT_EQ(s.PopupHeight, 423);
   EXPECT_EQ(m.window(), kDefaultShell) << "the orb stays put";
@@ -48,9 +48,9 @@ TEST(Expansion, OpensBesideTheOrbAndCollapsesInPlace) {
   EXPECT_TRUE(m.shell.logged("ExpandOrb: anchorRect={Left:1861 Top:502 Right:1896 Bottom:537}, "
                              "shellRect={Left:1123 Top:308 Right:1916 Bottom:731}, placement=left"));
 
-  m.app->CollapsePanel();
+  m.app->modes().CollapsePanel();
   s = m.state();
-  EXPECT_EQ(s.ViewMode, "orb");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Orb);
   EXPECT_EQ(s.PopupWidth, 793) << "the window keeps its size";
   EXPECT_EQ(m.window(), kDefaultShell) << "and its position";
   EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
@@ -64,15 +64,15 @@ TEST(Expansion, OrbAtTheLeftEdgeOpensToTheRight) {
   Modes m;
   m.start();
   m.setWindow(Rect{-718, 308, 75, 731});  // the orb dragged to x = 20
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   auto s = m.state();
-  EXPECT_EQ(s.ViewMode, "panel");
-  EXPECT_EQ(s.PanelPlacement, "right");
+  EXPECT_EQ(s.ViewMode, app::ViewMode::Panel);
+  EXPECT_EQ(s.PanelPlacement, app::Placement::Right);
   EXPECT_EQ(s.OrbLeft, 20);
   EXPECT_EQ(m.window(), (Rect{0, 308, 793, 731}));
   EXPECT_EQ(m.orbOnScreen(), (Rect{20, 502, 55, 537})) << "the orb stays put";
 
-  m.app->CollapsePanel();
+  m.app->modes().CollapsePanel();
   EXPECT_EQ(m.lastRegion(), "ellipse 0,174 75x75");
 }
 
@@ -80,9 +80,9 @@ TEST(Expansion, OrbNearTheTopPushesTheShellDown) {
   Modes m;
   m.start();
   m.setWindow(Rect{1123, -184, 1916, 239});  // the orb dragged to y = 10
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   auto s = m.state();
-  EXPECT_EQ(s.PanelPlacement, "left");
+  EXPECT_EQ(s.PanelPlacement, app::Placement::Left);
   EXPECT_EQ(s.OrbTop, 0) << "a negative offset is stored as 0";
   EXPECT_EQ(m.window(), (Rect{1123, 16, 1916, 439}));
   EXPECT_EQ(m.orbOnScreen().Top, 16) << "the orb is drawn at the top of the shell";
@@ -91,26 +91,26 @@ TEST(Expansion, OrbNearTheTopPushesTheShellDown) {
 TEST(Expansion, OnlyFromTheOrb) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   ASSERT_EQ(m.mode(), "panel");
   size_t regions = m.regions().size(), calls = m.shell.calls().size();
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   EXPECT_EQ(m.mode(), "panel");
   EXPECT_EQ(m.regions().size(), regions);
   EXPECT_EQ(m.shell.calls().size(), calls);
 
-  m.app->CollapsePanel();
+  m.app->modes().CollapsePanel();
   ASSERT_EQ(m.mode(), "orb");
   regions = m.regions().size();
-  m.app->CollapsePanel();
+  m.app->modes().CollapsePanel();
   EXPECT_EQ(m.regions().size(), regions) << "collapse only from the panel";
 
   Modes settings("settings");
   settings.start();
   ASSERT_EQ(settings.mode(), "settings");
   size_t before = settings.regions().size();
-  settings.app->ExpandOrb();
-  settings.app->CollapsePanel();
+  settings.app->modes().ExpandOrb();
+  settings.app->modes().CollapsePanel();
   EXPECT_EQ(settings.mode(), "settings");
   EXPECT_EQ(settings.regions().size(), before);
 }
@@ -120,13 +120,13 @@ TEST(Transitions, RequestsWhileOneRunsAreDropped) {
   m.start();
   // Inside the expansion's pause, the state is already "panel".
   m.duringPause = [&] {
-    m.app->CollapsePanel();
-    m.app->showOrbWindow();
-    m.app->ExpandOrb();
+    m.app->modes().CollapsePanel();
+    m.app->modes().showOrbWindow();
+    m.app->modes().ExpandOrb();
     m.pointAt(0, 0);
-    m.app->pollHoverState();
+    m.app->hoverMonitor().poll();
   };
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   EXPECT_FALSE(m.duringPause) << "the pause ran the requests";
   EXPECT_EQ(m.mode(), "panel");
   EXPECT_EQ(m.regions().back(), "rect 793x423");
@@ -134,10 +134,10 @@ TEST(Transitions, RequestsWhileOneRunsAreDropped) {
   EXPECT_EQ(countOf(m.shell.calls(), "script:window.CalventaPrepareCollapse"), 0u);
 
   // And the other way round; afterwards transitions run again.
-  m.duringPause = [&] { m.app->ExpandOrb(); };
-  m.app->CollapsePanel();
+  m.duringPause = [&] { m.app->modes().ExpandOrb(); };
+  m.app->modes().CollapsePanel();
   EXPECT_EQ(m.mode(), "orb");
-  m.app->ExpandOrb();
+  m.app->modes().ExpandOrb();
   EXPECT_EQ(m.mode(), "panel");
 }
 
@@ -158,11 +158,11 @@ TEST(Transitions, FailedMoveAndResizeFallsBackToTheWindowShell) {
 TEST(Transitions, HideKeepsTheModeAndReturnToOrbPresentsIt) {
   Modes m;
   m.start();
-  m.app->ExpandOrb();
-  m.app->HideWindow();
+  m.app->modes().ExpandOrb();
+  m.app->modes().HideWindow();
   EXPECT_FALSE(m.shell.mapped());
   EXPECT_EQ(m.mode(), "panel");
-  m.app->ReturnToOrb();
+  m.app->modes().ReturnToOrb();
   EXPECT_TRUE(m.shell.mapped());
   EXPECT_EQ(m.mode(), "orb");
   EXPECT_EQ(m.lastRegion(), kDefaultEllipse);

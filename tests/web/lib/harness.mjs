@@ -175,9 +175,13 @@ export async function openPage(env, options = {}) {
     viewport: options.viewport || { width: 793, height: 423 },
     locale: options.locale || 'zh-CN',
     colorScheme: options.colorScheme || 'dark',
-    deviceScaleFactor: 1
+    deviceScaleFactor: 1,
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {})
   });
   const page = await context.newPage();
+  // A controlled clock starting at options.clock; it must be in place before
+  // the page starts. Tests stop it with page.clock.pauseAt once the page runs.
+  if (options.clock) await page.clock.install({ time: options.clock });
   const pageErrors = [];
   const consoleMessages = [];
   const foreignRequests = [];

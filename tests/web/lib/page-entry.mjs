@@ -10,7 +10,7 @@ import { syncAdaptiveLayout } from '../../../frontend/src/layout.js';
 import { setOrbOffset } from '../../../frontend/src/views/orb.js';
 import { setViewMode } from '../../../frontend/src/views/panel.js';
 import * as dialogs from '../../../frontend/src/dialogs.js';
-import * as folders from '../../../frontend/src/views/launcher/folders.js';
+import * as launcher from '../../../frontend/src/views/launcher/index.js';
 
 window.__page = {
   I18N_DICTIONARIES: i18n.I18N_DICTIONARIES,
@@ -28,6 +28,7 @@ window.__page = {
   panelPrompt: dialogs.panelPrompt,
   get latestState() { return state.latestState; },
   get activeLocale() { return i18n.activeLocale; },
-  get appFolders() { return folders.appFolders; },
+  get appFolders() { return launcher.model.folders; },
+  launcher,
   get panelModalQueueLength() { return dialogs.panelModalQueueLength(); }
 };

@@ -137,3 +137,30 @@ describe('launcher entries and order', () => {
     assert.equal(model.reorder([A, B, C], 'app:/beta', 'folder:F', 'before'), false);
   });
 });
+
+describe('drop zones', async () => {
+  const { computeReorderMode, decideDrop } = await import('../../../frontend/src/views/launcher/drop-zones.js');
+
+  it('a 100 px tile has 28 px edges, a 200 px tile 36 px', () => {
+    const cases = [
+      [100, 0, 'before'], [100, 27.9, 'before'], [100, 28, null], [100, 50, null], [100, 72, null], [100, 72.1, 'after'],
+      [200, 35.9, 'before'], [200, 36, null], [200, 164, null], [200, 164.1, 'after'], [0, 0, null]
+    ];
+    for (const [w, x, want] of cases) assert.equal(computeReorderMode(w, x, false), want, `${w}/${x}`);
+    assert.equal(computeReorderMode(100, 49, true), 'before');
+    assert.equal(computeReorderMode(100, 50, true), 'after');
+  });
+
+  it('decides self drops, merges, moves in and folder reorders', () => {
+    const app = { kind: 'app', path: '/b' };
+    const folder = { kind: 'folder', folderId: 'f', exists: true };
+    assert.deepEqual(decideDrop({ path: '/a' }, app, 100, 50), { action: 'merge' });
+    assert.deepEqual(decideDrop({ path: '/b' }, app, 100, 5), { action: 'self' });
+    assert.deepEqual(decideDrop({ path: '/a' }, folder, 100, 50), { action: 'moveIn' });
+    assert.deepEqual(decideDrop({ path: '/a' }, { kind: 'folder', folderId: 'gone', exists: false }, 100, 50), { action: 'none' });
+    assert.deepEqual(decideDrop({ path: '/a' }, app, 100, 90), { action: 'reorder', mode: 'after' });
+    assert.deepEqual(decideDrop({ folderId: 'g' }, app, 100, 50), { action: 'reorder', mode: 'after' });
+    assert.deepEqual(decideDrop({ folderId: 'f' }, folder, 100, 10), { action: 'self' });
+    assert.deepEqual(decideDrop({}, app, 100, 50), { action: 'none' });
+  });
+});

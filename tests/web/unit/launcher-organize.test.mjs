@@ -193,3 +193,24 @@ describe('the organize flow', () => {
     await flush();
   });
 });
+
+describe('classifier text below the scanned folders', async () => {
+  const { classifierTextBelowRoots, desktopEntryCategories } = await import('../../../frontend/src/views/launcher/organize.js');
+
+  it('replaces the own path by its part below the root and the home by ~', () => {
+    const cases = [
+      ['Notes /home/sedgewick/.local/share/applications/notes.desktop /home/sedgewick/bin/notes',
+        '/home/sedgewick/.local/share/applications/notes.desktop', [], 'Notes notes.desktop ~/bin/notes'],
+      ['Zed C:\\Users\\sedgewick\\OneDrive\\Desktop\\Zed.lnk', 'C:\\Users\\sedgewick\\OneDrive\\Desktop\\Zed.lnk',
+        ['C:\\Users\\sedgewick\\OneDrive\\Desktop'], 'Zed Zed.lnk'],
+      ['Tool C:\\Windows\\System32\\tool.exe', 'C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tool.lnk', [],
+        'Tool C:/Windows/System32/tool.exe']
+    ];
+    for (const [text, p, roots, want] of cases) assert.equal(classifierTextBelowRoots(text, p, roots), want);
+  });
+
+  it('reads categories only from ;-lists', () => {
+    assert.deepEqual([...desktopEntryCategories('Files GNOME;GTK;Utility; Game of life')], ['GNOME', 'GTK', 'Utility']);
+    assert.deepEqual([...desktopEntryCategories('')], []);
+  });
+});

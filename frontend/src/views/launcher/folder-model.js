@@ -123,9 +123,12 @@ export function createFolderModel({ storage, host, clock = Date.now, random = Ma
     // order only after the store took them; a failure changes nothing.
     async commitOrganized(result) {
       const folders = normalizeAppFoldersData(result.folders, ctx());
+      // Stamped before the store wrote its file, so the file counts as the
+      // newer copy at the next start, as after any other save.
+      const savedAt = clock();
       await queue.push(folders);
       model.folders = folders;
-      writeLocalCopy(storage, folders, clock(), log);
+      writeLocalCopy(storage, folders, savedAt, log);
       model.setOrder(result.order);
       model.openFolderId = null;
     },

@@ -1,5 +1,5 @@
 // Category derivation, labels and the filter test of the panel's items.
-import { normalizeText, firstCodePoints } from './text.js';
+import { normalizeText, firstGraphemes } from './text.js';
 
 export const TAB_ORDER = ['folder', 'document', 'archive', 'image', 'other'];
 
@@ -37,12 +37,12 @@ export function deriveCategory(item) {
   return 'other';
 }
 
-// Two user-perceived letters at most: never half of an emoji.
+// Two user-perceived characters at most: never half of an emoji.
 export function fallbackLabel(item) {
   const category = deriveCategory(item);
   if (FALLBACK_LABELS[category]) return FALLBACK_LABELS[category];
   const name = item && typeof item.name === 'string' ? item.name.trim() : '';
-  return name ? firstCodePoints(name, 2).toUpperCase() : '?';
+  return name ? firstGraphemes(name, 2).toUpperCase() : '?';
 }
 
 export function sourceLabelKey(source) {

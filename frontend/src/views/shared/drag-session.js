@@ -53,3 +53,20 @@ export function createDragSession({ setDraggingOut, log = console }) {
     }
   };
 }
+
+// The window-level safety net: a drag whose end never reaches its source
+// (the source left the document) is ended by the window.
+export function attachDragReset(win, session) {
+  const endSoon = () => {
+    if (!session.isActive()) return;
+    // After the drop target's own handlers, which may still read the drag.
+    win.setTimeout(() => session.end(), 0);
+  };
+  win.addEventListener('drop', endSoon, true);
+  win.addEventListener('dragend', endSoon, true);
+  // No press and no button-less move can happen while a drag runs.
+  win.addEventListener('pointerdown', () => { if (session.isActive()) session.end(); }, true);
+  win.addEventListener('pointermove', (event) => {
+    if (session.isActive() && event.buttons === 0) session.end();
+  }, true);
+}

@@ -17,6 +17,26 @@ export function firstCodePoints(value, count) {
   return cutCodePoints(value, count);
 }
 
+const GRAPHEMES = typeof Intl === 'object' && typeof Intl.Segmenter === 'function'
+  ? new Intl.Segmenter(undefined, { granularity: 'grapheme' })
+  : null;
+
+// The first n user-perceived characters: a family emoji, a flag or a letter
+// with its combining accent stays whole. Code points where the engine has no
+// segmenter, which still never splits a surrogate pair.
+export function firstGraphemes(value, count) {
+  const text = value == null ? '' : String(value);
+  if (!GRAPHEMES) return firstCodePoints(text, count);
+  let out = '';
+  let taken = 0;
+  for (const { segment } of GRAPHEMES.segment(text)) {
+    if (taken >= count) break;
+    out += segment;
+    taken += 1;
+  }
+  return out;
+}
+
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
 export function escapeHTML(value) {

@@ -1,0 +1,35 @@
+// One console line when the item column was rebuilt for a new number of
+// items or shown again: how long the script took and when the next frame was
+// drawn. The shell writes the page console to its output, where the
+// integration tests and benchmarks read it.
+
+export function createRenderTimer({
+  log = console,
+  now = () => performance.now(),
+  isVisible = () => {
+    const view = document.getElementById('panelView');
+    return Boolean(view) && !view.hidden;
+  },
+  nextFrame = (fn) => window.requestAnimationFrame(() => window.setTimeout(fn, 0))
+} = {}) {
+  let lastCount = -1;
+  let wasVisible = false;
+  return {
+    rendered(count, counts, container, scriptMs) {
+      const visible = isVisible();
+      const shown = visible && !wasVisible;
+      wasVisible = visible;
+      if (count === lastCount && !shown) return false;
+      lastCount = count;
+      const cards = container ? container.querySelectorAll('.desktop-item').length : 0;
+      const started = now() - scriptMs;
+      const where = visible ? 'panel' : 'hidden';
+      const tabs = Object.entries(counts || {}).map(([key, n]) => key + '=' + n).join(' ');
+      nextFrame(() => {
+        log.info(`calventa items render: ${count} items, ${cards} cards, tabs ${tabs}, ${where}, ` +
+          `script ${scriptMs.toFixed(1)} ms, first frame ${(now() - started).toFixed(1)} ms`);
+      });
+      return true;
+    }
+  };
+}

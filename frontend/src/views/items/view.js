@@ -1,0 +1,198 @@
+// The item column: category tabs with counts, the cards of the active tab or
+// the per-tab sections while searching, the search overlay, the item menu,
+// delete, drag-out and the scroll-to-top button.
+import { byId } from '../../dom.js';
+import { t } from '../../i18n/index.js';
+import { closeContextMenus } from '../../context-menu.js';
+import { normalizeText } from '../shared/text.js';
+import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
+import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
+import {
+  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden
+} from './item-model.js';
+import { attachCardBehaviour } from './cards.js';
+import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
+import { createItemDragOut, createRenderGate } from './drag-out.js';
+import { createRenderTimer } from './render-timing.js';
+
+let activeTab = 'folder';
+let lastItems = [];
+let elements = null;
+
+// The launcher filters its tiles with the same search text: it redraws
+// when that text changes.
+const hooks = {
+  filterChanged: () => {}
+};
+
+export function setItemViewHooks(next) {
+  Object.assign(hooks, next);
+}
+
+export function currentFilter() {
+  return elements ? normalizeText(elements.input.value) : '';
+}
+
+const timer = createRenderTimer();
+
+function renderNow(items) {
+  const started = performance.now();
+  closeContextMenus();
+  const f = currentFilter();
+  const filtering = f !== '';
+  const groups = groupItems(items, f, t);
+  activeTab = resolveActiveTab(activeTab);
+  renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
+  renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
+  if (isSearchOpen()) renderResults(groups, filtering);
+  updateScrollButton();
+  timer.rendered(items.length, tabCounts(groups), elements.tabContent, performance.now() - started);
+}
+
+// A drag in flight keeps its card: the render waits for the drag to end.
+const gatedRender = createRenderGate(dragSession, (items) => renderNow(items));
+
+export function renderItems(items = lastItems) {
+  lastItems = Array.isArray(items) ? items : [];
+  if (!elements) return;
+  gatedRender(lastItems);
+}
+
+export function update(items) {
+  renderItems(items);
+}
+
+// ---------------------------------------------------------------------------
+// Search overlay
+
+function isSearchOpen() {
+  return !elements.overlay.hidden;
+}
+
+function renderResults(groups, filtering) {
+  const sections = searchModel(groups, filtering);
+  const { results, hint } = elements;
+  if (sections === null) {
+    results.replaceChildren();
+    results.hidden = true;
+    hint.hidden = false;
+    return;
+  }
+  hint.hidden = true;
+  results.hidden = false;
+  renderSearchResults(results, sections, t);
+}
+
+function renderSearch() {
+  const f = currentFilter();
+  renderResults(groupItems(lastItems, f, t), f !== '');
+}
+
+function updateClearButton() {
+  elements.clear.hidden = elements.input.value === '';
+}
+
+function openSearch() {
+  elements.overlay.hidden = false;
+  updateClearButton();
+  renderSearch();
+  window.requestAnimationFrame(() => {
+    elements.input.focus();
+    elements.input.select();
+  });
+}
+
+// Every way of closing clears the search, so the panel never stays filtered.
+export function closeSearch({ clear = true } = {}) {
+  if (!elements) return;
+  if (clear && elements.input.value !== '') {
+    elements.input.value = '';
+    elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+  }
+  elements.overlay.hidden = true;
+  updateClearButton();
+  elements.toggle.focus({ preventScroll: true });
+}
+
+function onSearchInput() {
+  updateClearButton();
+  elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
+  renderItems();
+  hooks.filterChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Scroll button and tabs
+
+function updateScrollButton() {
+  elements.scrollTop.hidden = scrollButtonHidden(elements.scroll.scrollTop);
+}
+
+function onTabClick(event) {
+  const button = event.target && event.target.closest ? event.target.closest('.tab-button') : null;
+  if (!button || !elements.tabBar.contains(button)) return;
+  activeTab = resolveActiveTab(button.dataset.tab);
+  if (currentFilter() !== '') {
+    const section = document.getElementById('tab-section-' + activeTab);
+    if (section) section.scrollIntoView({ behavior: 'smooth', block: 'start' });
+    return;
+  }
+  elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
+  renderItems();
+  hooks.filterChanged();
+}
+
+// ---------------------------------------------------------------------------
+
+export function mount() {
+  elements = {
+    root: byId('panel'),
+    tabBar: byId('tabBar'),
+    tabContent: byId('tabContent'),
+    scroll: byId('contentScroll'),
+    scrollTop: byId('scrollTopButton'),
+    toggle: byId('itemFilterToggle'),
+    overlay: byId('itemFilterOverlay'),
+    backdrop: byId('itemFilterOverlayBackdrop'),
+    input: byId('itemFilterInput'),
+    clear: byId('itemFilterClear'),
+    hint: byId('itemFilterHint'),
+    results: byId('itemFilterResults')
+  };
+  const dragOut = createItemDragOut({ session: dragSession, guard: activation, root: elements.root });
+  const actions = {
+    open: (item) => { openDesktopItem(item && item.path); },
+    menu: (item, x, y) => { showDesktopItemContextMenu(item, x, y); },
+    dragStart: (event, item, card) => { dragOut.start(event, item, card); },
+    dragEnd: () => { dragOut.end(); },
+    suppressed: shouldSuppressActivate
+  };
+  attachCardBehaviour(elements.tabContent, actions);
+  attachCardBehaviour(elements.results, actions);
+  attachDragSafety(window);
+
+  elements.tabBar.addEventListener('click', onTabClick);
+  elements.scroll.addEventListener('scroll', updateScrollButton, { passive: true });
+  elements.scrollTop.addEventListener('click', () => elements.scroll.scrollTo({ top: 0, behavior: 'smooth' }));
+
+  elements.toggle.addEventListener('click', openSearch);
+  elements.input.addEventListener('input', onSearchInput);
+  elements.input.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    closeSearch();
+  });
+  elements.backdrop.addEventListener('click', () => closeSearch());
+  elements.clear.addEventListener('click', () => {
+    if (elements.input.value !== '') {
+      elements.input.value = '';
+      elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    elements.input.focus();
+  });
+  // The card's own click opens the item; the overlay then closes.
+  elements.results.addEventListener('click', (event) => {
+    const card = event.target && event.target.closest ? event.target.closest('.panel-search-section .desktop-item') : null;
+    if (card) window.setTimeout(() => closeSearch(), 60);
+  });
+}

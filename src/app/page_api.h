@@ -1,0 +1,80 @@
+// The methods bound to the page, as the controller's parts carry them out,
+// and the table that exposes them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/bound_methods.h"
+#include "app/settings_store.h"
+#include "app/ui_state.h"
+#include "common/result.h"
+#include "platform/file_operations.h"
+
+namespace calventa {
+namespace desktop { class Service; }
+namespace sidebar { class Service; }
+}  // namespace calventa
+
+namespace calventa::app {
+
+class AutoStartControl;
+class DesktopIconsControl;
+class SettingsController;
+class ShellEvents;
+class WindowModes;
+
+// The parts the page's methods reach; every pointer outlives the PageApi.
+struct PageParts {
+  AppMode appMode = AppMode::Shell;
+  WindowModes* modes = nullptr;
+  SettingsController* settings = nullptr;
+  AutoStartControl* autoStart = nullptr;
+  DesktopIconsControl* desktopIcons = nullptr;
+  ShellEvents* events = nullptr;
+  desktop::Service* desktop = nullptr;  // may be null
+  std::function<std::shared_ptr<sidebar::Service>()> sidebar;
+  std::shared_ptr<FolderStore> folders;
+  std::shared_ptr<platform::FileOperations> fileOps;
+  std::string locale;
+  std::function<UIState()> state;
+  std::function<void()> emitState;
+  std::function<void()> quit;
+};
+
+class PageApi {
+ public:
+  explicit PageApi(PageParts parts) : p_(std::move(parts)) {}
+
+  std::string GetSystemLocale();
+  Status OpenExternalURL(const std::string& url);
+  Status OpenDesktopItem(const std::string& path);
+  Status DeleteDesktopItem(const std::string& path);
+  std::string String();
+  Status OpenSettingsWindow();
+
+  Result<UIState> ToggleDesktopIcons();
+  Result<UIState> SetUISizePercent(int64_t percent);
+  Result<UIState> SetThemeMode(const std::string& mode);
+  Result<UIState> SetGlobalHotkey(const std::string& binding);
+  Result<UIState> ToggleAutoStart();
+  Result<UIState> SetSidebarWeatherLocation(const std::string& query);
+  Result<UIState> SetSidebarNewsCategories(const std::vector<std::string>& categories);
+  Result<UIState> RefreshSidebar();
+  Result<nlohmann::ordered_json> LoadAppFolders();
+  Status SaveAppFolders(const nlohmann::ordered_json& folders);
+  Result<int64_t> GetAppFoldersModifiedUnixMilli();
+
+  // Every method above, and the window's, by the names the page uses.
+  MethodTable table();
+
+ private:
+  Result<UIState> stateAfter(const Status& st);
+  PageParts p_;
+};
+
+}  // namespace calventa::app

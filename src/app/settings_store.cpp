@@ -1,0 +1,97 @@
+#include "app/settings_store.h"
+
+#include "app/stored_file.h"
+
+#include <mutex>
+
+namespace calventa::app {
+
+Result<std::string> configDirFor(const Environment& env) {
+  std::string base;
+  auto xdg = env.get("XDG_CONFIG_HOME");
+  if (xdg && !xdg->empty() && (*xdg)[0] == '/') {
+    base = *xdg;
+  } else {
+    auto home = env.get("HOME");
+    if (!home || home->empty() || (*home)[0] != '/')
+      return Error("resolve config dir: neither $XDG_CONFIG_HOME nor $HOME is set");
+    base = *home + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/Calventa";
+}
+
+Result<std::string> configFile(const Result<std::string>& configDir, const std::string& name) {
+  if (!configDir) return configDir.error();
+  Status st = makeDirectories(*configDir, 0755);
+  if (!st) return st.error().wrap("create config dir");
+  return *configDir + "/" + name;
+}
+
+namespace {
+
+class FileSettingsStore final : public SettingsStore {
+ public:
+  FileSettingsStore(Result<std::string> dir, std::string locale)
+      : dir_(std::move(dir)), locale_(std::move(locale)) {}
+
+  AppSettings load() override {
+    auto path = configFile(dir_, "settings.json");
+    if (!path) return defaultAppSettings(locale_);
+    LoadedSettings loaded = loadAppSettingsFrom(*path, locale_);
+    logStoredFileProblems(*path, loaded.problem.message());
+    return std::move(loaded.settings);
+  }
+
+  Status save(const AppSettings& settings) override {
+    auto path = configFile(dir_, "settings.json");
+    if (!path) return path.error();
+    return saveAppSettingsTo(*path, settings, locale_);
+  }
+
+ private:
+  const Result<std::string> dir_;
+  const std::string locale_;
+};
+
+class FileFolderStore final : public FolderStore {
+ public:
+  explicit FileFolderStore(Result<std::string> dir) : dir_(std::move(dir)) {}
+
+  Result<std::vector<AppFolder>> load() override {
+    std::lock_guard lock(mu_);
+    auto path = configFile(dir_, "app_folders.json");
+    if (!path) return path.error();
+    return loadAppFoldersFile(*path);
+  }
+  Status save(const std::vector<AppFolder>& folders) override {
+    std::lock_guard lock(mu_);
+    auto path = configFile(dir_, "app_folders.json");
+    if (!path) return path.error();
+    return saveAppFoldersFile(*path, folders);
+  }
+  Result<int64_t> modifiedUnixMilli() override {
+    std::lock_guard lock(mu_);
+    auto path = configFile(dir_, "app_folders.json");
+    if (!path) return path.error();
+    return appFoldersModifiedUnixMilli(*path);
+  }
+
+ private:
+  const Result<std::string> dir_;
+  // Serialises this process's use of the file.
+  std::mutex mu_;
+};
+
+}  // namespace
+
+std::shared_ptr<SettingsStore> NewFileSettingsStore(Result<std::string> configDir,
+                                                    std::string locale) {
+  return std::make_shared<FileSettingsStore>(std::move(configDir), std::move(locale));
+}
+
+std::shared_ptr<FolderStore> NewFileFolderStore(Result<std::string> configDir) {
+  return std::make_shared<FileFolderStore>(std::move(configDir));
+}
+
+}  // namespace calventa::app

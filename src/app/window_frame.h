@@ -1,0 +1,53 @@
+// The real window as the window modes measure and shape it: its rectangle,
+// the screen scale, where the orb sits on the screen, the bounds and the
+// clip region applied through the placement backend.
+#pragma once
+
+#include <memory>
+
+#include "app/view_types.h"
+#include "app/window_geometry.h"
+#include "common/rect.h"
+#include "common/result.h"
+#include "platform/window_placement.h"
+
+namespace calventa::app {
+
+class ShellLink;
+
+// Holds no state of its own: it reads the geometry and the backend.
+class WindowFrame {
+ public:
+  struct Layout {
+    Rect shell;
+    Placement placement = Placement::Left;
+  };
+
+  WindowFrame(ShellLink& link, std::shared_ptr<platform::WindowPlacement> placement,
+              WindowGeometry& geometry)
+      : link_(link), placement_(std::move(placement)), geometry_(geometry) {}
+
+  // Device pixels per logical pixel (1 when unknown).
+  double scale();
+  // The work area of r's monitor against the 1920 × 1040 reference.
+  double adaptiveScale(const Rect& r);
+  // The window rectangle as the controller sees it (screen pixels).
+  Rect currentWindowRect();
+  // The orb's square on the screen from the window's position (w × h at scale s).
+  Rect orbAnchorRect(int64_t w, int64_t h, double s);
+  Rect orbAnchorRect();
+  // The orb's square, placed by default the first time.
+  Rect ensureOrbRect(int64_t w, int64_t h, int64_t margin);
+  // Where the panel shell goes beside anchor; records the orb's offset in it.
+  Layout layoutShell(const Rect& anchor, double s, const char* warning);
+  Status applyBounds(const Rect& r);
+  Status applyRectRegion();
+  Status applyOrbRegion();
+
+ private:
+  ShellLink& link_;
+  std::shared_ptr<platform::WindowPlacement> placement_;
+  WindowGeometry& geometry_;
+};
+
+}  // namespace calventa::app

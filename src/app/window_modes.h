@@ -1,0 +1,76 @@
+// The one window's three shapes: the clipped orb, the expanded panel and the
+// centred settings view, and the transitions between them.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/hover_monitor.h"
+#include "app/view_types.h"
+#include "app/window_frame.h"
+#include "app/window_geometry.h"
+#include "common/clock.h"
+#include "common/result.h"
+#include "platform/window_placement.h"
+
+namespace calventa::app {
+
+class ShellLink;
+
+struct WindowModesDeps {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<platform::WindowPlacement> placement;  // may be null
+  // The user's size setting (percent, clamped).
+  std::function<int64_t()> uiSizePercent;
+  // Sends the controller's state to the page.
+  std::function<void()> emitState;
+};
+
+// Owns the geometry (its own lock), the hover timing (its own lock) and two
+// flags: a transition in progress and a drag leaving the panel. The frame
+// measures and shapes the real window.
+class WindowModes {
+ public:
+  WindowModes(AppMode appMode, const BaseMetrics& base, WindowView initial, ShellLink& link,
+              WindowModesDeps deps);
+
+  void showOrbWindow();
+  void ExpandOrb();
+  void CollapsePanel();
+  void showSettingsWindow();
+  void HideWindow();
+  void ReturnToOrb();
+  // The hotkey's and "expand" message's way in: the panel, shown and on top.
+  void presentPanel();
+  // Lays the orb out again after a size change; false when no transition
+  // could run now (the caller then only emits the state).
+  bool relayoutOrb();
+  void StartWindowDrag();
+  void setDraggingOut(bool dragging) { draggingOut_.store(dragging); }
+  bool draggingOut() const { return draggingOut_.load(); }
+  bool animating() const { return animating_.load(); }
+
+  WindowFrame& frame() { return frame_; }
+  WindowGeometry& geometry() { return geometry_; }
+  const WindowGeometry& geometry() const { return geometry_; }
+  HoverTracker& hover() { return hover_; }
+
+ private:
+  bool settingsProfile() const { return appMode_ == AppMode::Settings; }
+  double refreshAdaptiveMetrics(const Rect& r);
+  void settle(std::chrono::milliseconds hoverPause);
+  void pause(std::chrono::milliseconds d) { deps_.clock->sleepFor(d); }
+
+  const AppMode appMode_;
+  ShellLink& link_;
+  WindowModesDeps deps_;
+  WindowGeometry geometry_;
+  WindowFrame frame_;
+  HoverTracker hover_;
+  std::atomic<bool> animating_{false};
+  std::atomic<bool> draggingOut_{false};
+};
+
+}  // namespace calventa::app

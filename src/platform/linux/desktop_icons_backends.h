@@ -1,0 +1,35 @@
+// The desktop managers whose icons we can switch off, one backend each. A
+// backend's setting text is a JSON object naming the backend, so a later
+// process can put it back whatever desktop it finds itself on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop_icons.h"
+
+namespace calventa::platform {
+
+inline constexpr const char* kDesktopIconsNotFound = "could not locate the desktop icon window";
+
+// Xfce: xfdesktop's style in the xfce4-desktop channel, over xfconf's D-Bus interface.
+std::unique_ptr<DesktopIcons> NewXfconfDesktopIcons();
+// A boolean GSettings key (MATE, Cinnamon, the old GNOME file-manager
+// desktop), or Nemo's layout text; null when the schema or key is missing.
+std::unique_ptr<DesktopIcons> NewGSettingsDesktopIcons(const std::string& schema, const std::string& key);
+// GNOME's desktop-icons extension through the shell's extension interface;
+// null when none of the known extensions is installed.
+std::unique_ptr<DesktopIcons> NewGnomeExtensionDesktopIcons();
+// pcmanfm (LXDE) or pcmanfm-qt (LXQt), only when it draws the desktop now.
+std::unique_ptr<DesktopIcons> NewPcmanfmDesktopIcons(bool qt);
+
+// Puts back a setting any of the backends above gave.
+Status RestoreDesktopIconSetting(const nlohmann::json& setting);
+Status RestoreXfconfSetting(const nlohmann::json& setting);
+Status RestoreGSettingsSetting(const nlohmann::json& setting);
+Status RestoreGnomeExtensionSetting(const nlohmann::json& setting);
+Status RestorePcmanfmSetting(const nlohmann::json& setting);
+
+}  // namespace calventa::platform

@@ -1,0 +1,82 @@
+// The controller's use of the desktop icons: the state reports what the
+// desktop shows, and the crash-safe marker goes with hiding and restoring.
+#include <gtest/gtest.h>
+
+#include "fakes/controller_fixture.h"
+#include "unit/desktop_icons/memory_marker.h"
+
+using namespace calventa;
+using calventa::testing::MemoryMarker;
+
+namespace {
+
+// The shared controller fixture with an in-memory marker.
+struct Controller : calventa::testing::Controller {
+  std::shared_ptr<MemoryMarker> marker;
+  explicit Controller(const std::string& mode, std::shared_ptr<MemoryMarker> m = std::make_shared<MemoryMarker>())
+      : calventa::testing::Controller(
+            mode, false, false,
+            calventa::testing::ControllerExtras{
+                false, false, {}, [m](app::AppDeps& deps) { deps.platform.desktopIconsMarker = m; }}),
+        marker(std::move(m)) {}
+};
+
+TEST(ControllerDesktopIcons, StateFollowsTheDesktopNotTheLastToggle) {
+  Controller c("settings");
+  c.fake.desktopIcons->visible = true;
+  c.app->startup(c.shell);
+  EXPECT_FALSE(c.app->GetState().DesktopIconsHidden);
+  // The other process hides them: this one's next state says so.
+  c.fake.desktopIcons->visible = false;
+  EXPECT_TRUE(c.app->GetState().DesktopIconsHidden);
+  // And its toggle shows them, as its button promised.
+  auto r = c.app->page().ToggleDesktopIcons();
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r->DesktopIconsHidden);
+  EXPECT_TRUE(c.fake.desktopIcons->visible);
+  c.app->shutdown(c.shell);
+}
+
+TEST(ControllerDesktopIcons, ShellWritesTheMarkerBeforeHidingAndDropsItAfterRestoring) {
+  Controller c("shell");
+  c.fake.desktopIcons->visible = true;
+  c.app->startup(c.shell);
+  ASSERT_TRUE(c.marker->text.has_value());
+  EXPECT_EQ(c.marker->json()["setting"], "visible");
+  EXPECT_EQ(c.fake.desktopIcons->setCalls, std::vector<bool>{false});
+  c.app->shutdown(c.shell);
+  EXPECT_EQ(c.fake.desktopIcons->setCalls, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(c.marker->text.has_value());
+}
+
+TEST(ControllerDesktopIcons, AStartPutsBackWhatAnEndedShellHid) {
+  for (const char* mode : {"shell", "settings"}) {
+    Controller c(mode);
+    c.fake.desktopIcons->visible = false;  // left hidden by a killed shell
+    c.marker->text = nlohmann::json{{"pid", 7}, {"instance", "boot/3"}, {"setting", "visible"}}.dump();
+    c.app->startup(c.shell);
+    if (std::string(mode) == "shell") {
+      // Restored, then hidden again by this process, which now owns the marker.
+      EXPECT_EQ(c.fake.desktopIcons->setCalls, (std::vector<bool>{true, false})) << mode;
+      EXPECT_EQ(c.marker->json()["pid"], 100);
+    } else {
+      EXPECT_EQ(c.fake.desktopIcons->setCalls, std::vector<bool>{true}) << mode;
+      EXPECT_FALSE(c.marker->text.has_value());
+    }
+    c.app->shutdown(c.shell);
+    EXPECT_TRUE(c.fake.desktopIcons->visible) << mode;
+  }
+}
+
+TEST(ControllerDesktopIcons, ALiveShellsMarkerIsLeftAlone) {
+  Controller c("settings");
+  c.fake.desktopIcons->visible = false;
+  c.marker->alive.insert({7, "boot/3"});
+  c.marker->text = nlohmann::json{{"pid", 7}, {"instance", "boot/3"}, {"setting", "visible"}}.dump();
+  c.app->startup(c.shell);
+  EXPECT_TRUE(c.fake.desktopIcons->setCalls.empty());
+  EXPECT_TRUE(c.marker->text.has_value());
+  c.app->shutdown(c.shell);
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+// The item column in Chromium with a fake host and a synthetic desktop of
+// about 300 items: tabs and counts, cards, search, the item menu, delete,
+// drag-out and the suppression of clicks after a drag.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { useBrowser, openPage, baseState, defaultMethods, sleep } from './lib/harness.mjs';
+import { syntheticInventory, expectedCounts, makeItem } from './lib/inventory.mjs';
+
+const env = useBrowser({ before, after });
+const ITEMS = syntheticInventory();
+
+function panelState(items = ITEMS, extra = {}) {
+  return baseState(Object.assign({ viewMode: 'panel', locale: 'en-US', desktop: { ready: true, items } }, extra));
+}
+
+function methods(state, extra = {}) {
+  return Object.assign(defaultMethods(state), {
+    GetSystemLocale: { result: 'en-US' },
+    OpenDesktopItem: { result: null },
+    DeleteDesktopItem: { result: null },
+    SetDraggingOut: { result: null }
+  }, extra);
+}
+
+// 1718 x 920 shows the canvas at scale 1; 859 x 460 at 0.5.
+async function open(options = {}) {
+  const state = options.state || panelState();
+  const p = await openPage(env, Object.assign({
+    viewport: { width: 1718, height: 920 }, locale: 'en-US', platform: 'linux', methods: methods(state, options.extra)
+  }, options));
+  await p.page.waitForFunction(() => document.querySelectorAll('#tabBar .tab-button').length === 5);
+  return p;
+}
+
+const tabs = (page) => page.evaluate(() => [...document.querySelectorAll('#tabBar .tab-button')].map((b) => ({
+  key: b.dataset.tab,
+  label: b.querySelector('.tab-button__label').textContent,
+  count: b.querySelector('.tab-button__count') ? Number(b.querySelector('.tab-button__count').textContent) : null,
+  active: b.classList.contains('tab-button--active'),
+  match: b.classList.contains('tab-button--match')
+})));
+
+const cardNames = (page, scope = '#tabContent') => page.evaluate((s) =>
+  [...document.querySelectorAll(s + ' .desktop-item .desktop-item__name')].map((n) => n.textContent), scope);
+
+const hostCalls = (page, method) => page.evaluate((m) => window.__host.calls.filter((c) => c.method === m).map((c) => c.args), method);
+
+async function clickTab(page, key) {
+  await page.click(`#tabBar .tab-button[data-tab="${key}"]`);
+}
+
+async function search(page, text) {
+  if (await page.evaluate(() => document.getElementById('itemFilterOverlay').hidden)) {
+    await page.click('#itemFilterToggle');
+  }
+  await page.fill('#itemFilterInput', text);
+}
+
+// The tooltip is the name, a line break (CSS "\\a "), the path.
+function cardSelector(name, scope = '#tabContent') {
+  return `${scope} .desktop-item[title^="${name.replace(/["\\]/g, '\\$&')}\\a "]`;
+}
+
+describe('tabs, counts and cards', () => {
+  it('counts every tab, shows no badge for an empty one, and keeps applications out', async () => {
+    const p = await open();
+    try {
+      const bar = await tabs(p.page);
+      const expected = expectedCounts();
+      assert.deepEqual(bar.map((b) => b.key), ['folder', 'document', 'archive', 'image', 'other']);
+      assert.deepEqual(bar.map((b) => b.label), ['Folders', 'Documents', 'Archives', 'Images', 'Other']);
+      for (const b of bar) assert.equal(b.count, expected[b.key], b.key);
+      assert.deepEqual(bar.filter((b) => b.active).map((b) => b.key), ['folder']);
+      const folders = await cardNames(p.page);
+      assert.equal(folders.length, 40);
+      assert.equal(folders[0], 'x.pdf', 'a folder named like a document is a folder');
+      for (const key of ['document', 'archive', 'image', 'other']) {
+        await clickTab(p.page, key);
+        const names = await cardNames(p.page);
+        assert.equal(names.length, expected[key], key);
+        assert.ok(!names.some((n) => n.endsWith('.desktop') || n === 'Public Tool.lnk'), 'no application in ' + key);
+      }
+      assert.ok((await cardNames(p.page)).includes('Stray.lnk'), 'a shortcut from another source is other');
+
+      await p.emit(panelState([makeItem('only.txt', { category: 'document' })]));
+      await clickTab(p.page, 'image');
+      const sparse = await tabs(p.page);
+      assert.equal(sparse.find((b) => b.key === 'image').count, null);
+      assert.equal(await p.page.evaluate(() => document.getElementById('tabContent').children.length), 0);
+      assert.deepEqual(p.pageErrors, []);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('the active tab survives states and an unknown one cannot be chosen', async () => {
+    const p = await open();
+    try {
+      await clickTab(p.page, 'archive');
+      await p.emit(panelState(ITEMS.slice(0, 150)));
+      assert.deepEqual((await tabs(p.page)).filter((b) => b.active).map((b) => b.key), ['archive']);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('names are text, links are file addresses, labels keep emoji whole', async () => {
+    const p = await open();
+    try {
+      await clickTab(p.page, 'other');
+      const cards = await p.page.evaluate(() => [...document.querySelectorAll('#tabContent .desktop-item')].map((a) => ({
+        href: a.getAttribute('href'),
+        name: a.querySelector('.desktop-item__name').textContent,
+        fallback: a.querySelector('.desktop-item__fallback') ? a.querySelector('.desktop-item__fallback').textContent : null,
+        img: Boolean(a.querySelector('img')),
+        tabIndex: a.tabIndex
+      })));
+      assert.ok(cards.every((c) => c.href.startsWith('file:///')), 'every link is a file address');
+      assert.ok(cards.every((c) => c.tabIndex === 0));
+      const byName = Object.fromEntries(cards.map((c) => [c.name, c]));
+      assert.equal(byName['👨‍👩‍👧 family'].fallback, '👨‍👩‍👧 ');
+      assert.equal(byName['🇩🇪flag.xyz'].fallback, '🇩🇪F');
+      assert.equal(byName['😀 smile.blend'].fallback, '😀 ');
+      assert.ok(byName['javascript:window.__pwned=2'].href.startsWith('file:///'));
+      await clickTab(p.page, 'document');
+      const markup = await p.page.evaluate(() => ({
+        pwned: window.__pwned,
+        injected: document.querySelectorAll('#tabContent img:not(.desktop-item__icon img), #tabContent b').length,
+        shown: [...document.querySelectorAll('#tabContent .desktop-item__name')].some((n) => n.textContent.startsWith('<img src=x'))
+      }));
+      assert.deepEqual(markup, { pwned: undefined, injected: 0, shown: true });
+      const tooltip = await p.page.getAttribute(cardSelector('Document 000.pdf'), 'title');
+      assert.equal(tooltip, 'Document 000.pdf\n/home/tester/Desktop/Document 000.pdf');
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('search', () => {
+  it('a filter with spaces marks matching tabs, shows sections and lists applications first', async () => {
+    const p = await open();
+    try {
+      await search(p.page, '  PDF ');
+      const bar = await tabs(p.page);
+      assert.ok(bar.every((b) => !b.active), 'no tab is active while filtering');
+      assert.deepEqual(bar.filter((b) => b.match).map((b) => b.key), ['folder', 'document']);
+      const sections = await p.page.evaluate(() => [...document.querySelectorAll('#tabContent .tab-section')].map((s) => s.id));
+      assert.deepEqual(sections, ['tab-section-folder', 'tab-section-document']);
+
+      await p.page.fill('#itemFilterInput', 'app 00');
+      const results = await p.page.evaluate(() => [...document.querySelectorAll('#itemFilterResults .panel-search-section')].map((s) => ({
+        title: s.querySelector('.panel-search-section__title').textContent,
+        count: Number(s.querySelector('.panel-search-section__count').textContent),
+        cards: s.querySelectorAll('.desktop-item').length
+      })));
+      assert.equal(results[0].title, 'Apps');
+      assert.equal(results[0].count, 10);
+      assert.equal(results[0].cards, 10);
+      assert.equal(await p.page.isHidden('#itemFilterHint'), true);
+
+      await p.page.fill('#itemFilterInput', 'nothing-like-this');
+      assert.equal(await p.page.textContent('#itemFilterResults .panel-search-empty'), 'No matching items');
+      await p.page.fill('#itemFilterInput', '');
+      assert.equal(await p.page.isHidden('#itemFilterResults'), true);
+      assert.equal(await p.page.isVisible('#itemFilterHint'), true);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('labels of tabs and sources are searchable in both languages', async () => {
+    for (const [locale, query, section] of [['en-US', 'Images', 'Images'], ['zh-CN', '图片', '图片'], ['zh-CN', '公共桌面', '应用程序']]) {
+      const state = panelState(ITEMS, { locale });
+      const p = await open({ state, extra: { GetSystemLocale: { result: locale } } });
+      try {
+        await p.page.waitForFunction((l) => document.documentElement.lang === l, locale);
+        await search(p.page, query);
+        const titles = await p.page.evaluate(() => [...document.querySelectorAll('#itemFilterResults .panel-search-section__title')].map((t) => t.textContent));
+        assert.deepEqual(titles, [section], `${locale} ${query}`);
+      } finally {
+        await p.close();
+      }
+    }
+  });
+
+  it('a tab click while filtering scrolls to its section only', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'e');
+      await p.page.click('#itemFilterOverlayBackdrop', { position: { x: 60, y: 600 } });
+      // The overlay closed and cleared; filter again without it to reach the tabs.
+      assert.equal(await p.page.inputValue('#itemFilterInput'), '');
+      await p.page.evaluate(() => {
+        const input = document.getElementById('itemFilterInput');
+        input.value = 'e';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      const before = await p.page.evaluate(() => document.getElementById('tabContent').innerHTML.length);
+      await clickTab(p.page, 'image');
+      await p.page.waitForFunction(() => {
+        const scroll = document.getElementById('contentScroll');
+        const section = document.getElementById('tab-section-image');
+        return Math.abs(section.getBoundingClientRect().top - scroll.getBoundingClientRect().top) < 30;
+      }, null, { timeout: 3000 });
+      const after = await p.page.evaluate(() => document.getElementById('tabContent').innerHTML.length);
+      assert.equal(after, before, 'the content was not rebuilt');
+      assert.ok((await tabs(p.page)).every((b) => !b.active));
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('every way of closing clears the filter', async () => {
+    const p = await open();
+    try {
+      const closers = {
+        escape: () => p.page.press('#itemFilterInput', 'Escape'),
+        backdrop: () => p.page.click('#itemFilterOverlayBackdrop', { position: { x: 60, y: 600 } }),
+        card: async () => {
+          await p.page.click('#itemFilterResults .desktop-item');
+          await sleep(120);
+        }
+      };
+      for (const [name, close] of Object.entries(closers)) {
+        await search(p.page, 'pdf');
+        await close();
+        const after = await p.page.evaluate(() => ({
+          hidden: document.getElementById('itemFilterOverlay').hidden,
+          value: document.getElementById('itemFilterInput').value,
+          sections: document.querySelectorAll('#tabContent .tab-section').length,
+          focus: document.activeElement && document.activeElement.id
+        }));
+        assert.deepEqual(after, { hidden: true, value: '', sections: 0, focus: 'itemFilterToggle' }, name);
+        assert.deepEqual((await tabs(p.page)).filter((b) => b.active).map((b) => b.key), ['folder'], name);
+      }
+      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 1, 'the result card opened its item');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('the clear button empties the field and keeps the overlay', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'pdf');
+      assert.equal(await p.page.isVisible('#itemFilterClear'), true);
+      await p.page.click('#itemFilterClear');
+      assert.equal(await p.page.inputValue('#itemFilterInput'), '');
+      assert.equal(await p.page.isHidden('#itemFilterClear'), true);
+      assert.equal(await p.page.isVisible('#itemFilterOverlay'), true);
+      assert.equal(await p.page.evaluate(() => document.activeElement.id), 'itemFilterInput');
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('context menu and delete', () => {
+  it('is clamped inside the canvas near its bottom-right corner', async () => {
+    const p = await open({ viewport: { width: 859, height: 460 } });
+    try {
+      const menu = await p.page.evaluate(() => {
+        const card = document.querySelector('#tabContent .desktop-item');
+        const canvas = document.getElementById('panelCanvas').getBoundingClientRect();
+        card.dispatchEvent(new MouseEvent('contextmenu', {
+          bubbles: true, cancelable: true, clientX: canvas.right - 2, clientY: canvas.bottom - 2
+        }));
+        const m = document.querySelector('.app-folder-context-menu');
+        return {
+          parent: m.parentElement.id,
+          left: parseFloat(m.style.left), top: parseFloat(m.style.top),
+          width: m.offsetWidth, height: m.offsetHeight,
+          entries: [...m.querySelectorAll('.app-folder-context-menu__item')].map((b) => [b.textContent, b.classList.contains('app-folder-context-menu__item--danger')])
+        };
+      });
+      assert.equal(menu.parent, 'panelCanvas');
+      assert.deepEqual(menu.entries, [['Delete', true]]);
+      assert.equal(menu.left, Math.round(1584 - menu.width - 12));
+      assert.equal(menu.top, Math.round(920 - menu.height - 12));
+      await p.page.mouse.click(5, 5);
+      assert.equal(await p.page.$('.app-folder-context-menu'), null, 'a press outside closes it');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('Escape closes only the menu', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'pdf');
+      await p.page.click('#itemFilterResults .desktop-item', { button: 'right' });
+      assert.ok(await p.page.$('.app-folder-context-menu'));
+      await p.page.keyboard.press('Escape');
+      assert.equal(await p.page.$('.app-folder-context-menu'), null);
+      assert.equal(await p.page.isVisible('#itemFilterOverlay'), true, 'the search stays open');
+      assert.equal(await p.page.inputValue('#itemFilterInput'), 'pdf');
+    } finally {
+      await p.close();
+    }
+  });
+
+  async function deleteFirstApp(p) {
+    await search(p.page, 'app 000');
+    await p.page.click('#itemFilterResults .desktop-item', { button: 'right' });
+    await p.page.click('.app-folder-context-menu__item--danger');
+    await p.page.waitForSelector('#panelModal:not([hidden])');
+    const dialog = await p.page.evaluate(() => ({
+      title: document.getElementById('panelModalTitle').textContent,
+      body: document.getElementById('panelModalBody').textContent,
+      confirm: document.getElementById('panelModalConfirm').textContent
+    }));
+    await p.page.click('#panelModalConfirm');
+    return dialog;
+  }
+
+  const appPath = '/home/tester/Desktop/App 000.desktop';
+  const folderStorage = () => ({
+    'calventa.appFolders.v2': JSON.stringify([{ id: 'f1', name: 'Tools', items: [{ path: appPath, name: 'App 000.desktop' }], itemPaths: [appPath] }]),
+    'calventa.appFolders.savedAt.v1': String(Date.now() + 100000)
+  });
+  const folderPaths = (page) => page.evaluate(() => (window.__page.appFolders || []).flatMap((f) => (f.items || []).map((i) => i.path)));
+
+  it('confirm, then DeleteDesktopItem, then the folders let the item go', async () => {
+    const p = await open({ storage: folderStorage() });
+    try {
+      assert.deepEqual(await folderPaths(p.page), [appPath]);
+      const dialog = await deleteFirstApp(p);
+      assert.equal(dialog.title, 'Delete item');
+      assert.match(dialog.body, /"App 000\.desktop"/);
+      assert.match(dialog.body, /Trash/);
+      await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'DeleteDesktopItem'));
+      assert.deepEqual(await hostCalls(p.page, 'DeleteDesktopItem'), [[appPath]]);
+      await p.page.waitForFunction((path) => !(window.__page.appFolders || []).some((f) => (f.items || []).some((i) => i.path === path)), appPath);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('a refused delete shows the error text and keeps the folders', async () => {
+    const message = 'g_file_trash failed: Unable to find or create trash directory for /media/usb/App 000.desktop';
+    const p = await open({ storage: folderStorage(), extra: { DeleteDesktopItem: { error: message } } });
+    try {
+      await deleteFirstApp(p);
+      await p.page.waitForFunction(() => document.getElementById('panelModalTitle').textContent === 'Delete failed');
+      assert.equal(await p.page.textContent('#panelModalBody'), message);
+      assert.equal(await p.page.isHidden('#panelModalCancel'), true);
+      assert.deepEqual(await folderPaths(p.page), [appPath]);
+      const saves = await hostCalls(p.page, 'SaveAppFolders');
+      assert.ok(saves.every(([folders]) => JSON.stringify(folders).includes('App 000')), 'no save without the item');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('cancel sends nothing', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'app 000');
+      await p.page.click('#itemFilterResults .desktop-item', { button: 'right' });
+      await p.page.click('.app-folder-context-menu__item--danger');
+      await p.page.waitForSelector('#panelModal:not([hidden])');
+      await p.page.click('#panelModalCancel');
+      await sleep(50);
+      assert.deepEqual(await hostCalls(p.page, 'DeleteDesktopItem'), []);
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('opening and drag-out', () => {
+  function dispatchDrag(page, selector, type) {
+    return page.evaluate(([s, t]) => {
+      const card = document.querySelector(s);
+      const dataTransfer = window.__dt || (window.__dt = new DataTransfer());
+      card.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer }));
+      return { types: [...dataTransfer.types], effect: dataTransfer.effectAllowed, uri: dataTransfer.getData('text/uri-list'), text: dataTransfer.getData('text/plain') };
+    }, [selector, type]);
+  }
+
+  it('a click opens, a middle or modified click never navigates', async () => {
+    const p = await open();
+    try {
+      const url = p.page.url();
+      const sel = cardSelector('Folder 000');
+      await p.page.click(sel);
+      await p.page.click(sel, { modifiers: ['Control'] });
+      await p.page.click(sel, { modifiers: ['Shift'] });
+      await p.page.click(sel, { button: 'middle' });
+      await sleep(100);
+      assert.deepEqual(await hostCalls(p.page, 'OpenDesktopItem'), Array(3).fill(['/home/tester/Desktop/Folder 000']));
+      assert.equal(p.page.url(), url);
+      assert.equal(p.context.pages().length, 1, 'no new window');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('offers the file URI and path for copying, and suppresses clicks for 250 ms after the drag while Enter opens', async () => {
+    const p = await open();
+    try {
+      const sel = cardSelector('Folder 001');
+      const started = await dispatchDrag(p.page, sel, 'dragstart');
+      // (The allowed effect, copy, only takes in a real drag: the node unit
+      // test and the shell's drop window check it.)
+      assert.deepEqual(started.types.slice(0, 2), ['text/uri-list', 'text/plain']);
+      assert.equal(started.uri, 'file:///home/tester/Desktop/Folder%20001');
+      assert.equal(started.text, '/home/tester/Desktop/Folder 001');
+      assert.ok(await p.page.evaluate(() => document.getElementById('panel').classList.contains('panel--dragging')));
+      // The end of the drag, a click and Enter in one go: well within 250 ms.
+      await p.page.evaluate((s) => {
+        const card = document.querySelector(s);
+        card.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: window.__dt }));
+        card.click();
+        card.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      }, sel);
+      await sleep(20);
+      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 1, 'the click is ignored, Enter opens');
+      await sleep(300);
+      await p.page.click(sel);
+      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 2, 'clicks open again after 250 ms');
+      assert.deepEqual(await hostCalls(p.page, 'SetDraggingOut'), [[true], [false]]);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('a state arriving mid-drag leaves nothing stuck', async () => {
+    const p = await open();
+    try {
+      const sel = cardSelector('Folder 002');
+      await dispatchDrag(p.page, sel, 'dragstart');
+      await p.emit(panelState(ITEMS.filter((i) => i.name !== 'Folder 002')));
+      await sleep(30);
+      assert.equal(await p.page.evaluate((s) => document.querySelector(s) !== null && document.querySelector(s).isConnected, sel), true,
+        'the dragged card stays in the document during the drag');
+      // The drag ended elsewhere and its dragend never reached the card: the
+      // next pointer move without a button ends it.
+      await p.page.mouse.move(400, 300);
+      await p.page.waitForFunction(() => !document.getElementById('panel').classList.contains('panel--dragging'));
+      assert.deepEqual(await hostCalls(p.page, 'SetDraggingOut'), [[true], [false]]);
+      assert.equal(await p.page.$(sel), null, 'the waiting state was applied');
+      await sleep(300);
+      await p.page.click(cardSelector('Folder 003'));
+      assert.equal((await hostCalls(p.page, 'OpenDesktopItem')).length, 1, 'clicks work again');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('a window-level drop ends a drag whose card is gone', async () => {
+    const p = await open();
+    try {
+      await dispatchDrag(p.page, cardSelector('Folder 004'), 'dragstart');
+      await p.page.evaluate(() => window.dispatchEvent(new DragEvent('drop', { bubbles: true })));
+      await p.page.waitForFunction(() => window.__host.calls.filter((c) => c.method === 'SetDraggingOut').length === 2);
+      assert.deepEqual(await hostCalls(p.page, 'SetDraggingOut'), [[true], [false]]);
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('a large desktop', () => {
+  it('shows the first cards at once and the rest as the content scrolls', async () => {
+    const many = [];
+    for (let i = 0; i < 2300; i += 1) many.push(makeItem('file ' + String(i).padStart(4, '0') + '.txt', { category: 'document' }));
+    const p = await open({ state: panelState(many) });
+    try {
+      await clickTab(p.page, 'document');
+      assert.equal((await tabs(p.page)).find((b) => b.key === 'document').count, 2300);
+      const first = await p.page.evaluate(() => document.querySelectorAll('#tabContent .desktop-item').length);
+      assert.ok(first >= 100 && first < 2300, String(first));
+      await p.page.waitForFunction(() => {
+        const scroll = document.getElementById('contentScroll');
+        scroll.scrollTop = scroll.scrollHeight;
+        return document.querySelectorAll('#tabContent .desktop-item').length === 2300;
+      }, null, { timeout: 20000, polling: 100 });
+      const last = await cardNames(p.page);
+      assert.equal(last.at(-1), 'file 2299.txt');
+      assert.equal(new Set(last).size, 2300, 'each card once');
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('scroll button', () => {
+  it('appears past 220 px and brings the content back to the top', async () => {
+    const p = await open();
+    try {
+      await clickTab(p.page, 'other');
+      assert.equal(await p.page.isHidden('#scrollTopButton'), true);
+      await p.page.evaluate(() => { document.getElementById('contentScroll').scrollTop = 300; });
+      await p.page.waitForSelector('#scrollTopButton:not([hidden])');
+      await p.page.click('#scrollTopButton');
+      await p.page.waitForFunction(() => document.getElementById('contentScroll').scrollTop === 0);
+      await p.page.waitForSelector('#scrollTopButton[hidden]', { state: 'attached' });
+    } finally {
+      await p.close();
+    }
+  });
+});

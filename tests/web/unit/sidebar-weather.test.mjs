@@ -1,0 +1,122 @@
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { weatherCardModel, weatherIcon, formatTemperature } from '../../../frontend/src/views/sidebar/weather.js';
+import { formatRelativeTime } from '../../../frontend/src/views/sidebar/time-format.js';
+import { translator } from './lib/fakes.mjs';
+
+const en = { t: translator('en-US'), locale: 'en-US' };
+const zh = { t: translator('zh-CN'), locale: 'zh-CN' };
+const updated = new Date(2026, 2, 28, 9, 5).getTime() / 1000;
+
+const READY = {
+  ready: true, loading: false, updatedUnix: updated, locationLabel: 'Shanghai, China',
+  conditionKey: 'partlyCloudy', iconKey: 'sunCloud', temperatureC: 22.4, apparentTemperatureC: 23.5,
+  temperatureMaxC: 25.3, temperatureMinC: -0.5, windSpeedKph: 11.5, precipitationProbability: 40, isDay: true
+};
+
+describe('weather card', () => {
+  it('ready: every field', () => {
+    const m = weatherCardModel(READY, { query: 'Shanghai' }, en);
+    assert.deepEqual(m, {
+      city: 'Shanghai', icon: '⛅', temperature: '22°', condition: 'Partly cloudy',
+      range: '25° / 0°', feelsLike: '24°', wind: '12 km/h', rainChance: '40%', meta: 'Updated 09:05 AM'
+    });
+    assert.equal(weatherCardModel(READY, {}, zh).meta, '更新于 09:05');
+  });
+
+  it('ready at exactly 0 °C: absent numbers count as 0', () => {
+    const m = weatherCardModel({ ready: true, updatedUnix: updated, iconKey: 'moon' }, {}, en);
+    assert.equal(m.temperature, '0°');
+    assert.equal(m.range, '0° / 0°');
+    assert.equal(m.feelsLike, '0°');
+    assert.equal(m.wind, '0 km/h');
+    assert.equal(m.rainChance, '0%');
+    assert.equal(m.condition, 'Updating weather', 'no condition key reads as unknown');
+    assert.equal(m.icon, '☾');
+  });
+
+  it('a present value that is not a number shows --', () => {
+    const m = weatherCardModel(Object.assign({}, READY, { temperatureC: 'warm', windSpeedKph: null }), {}, en);
+    assert.equal(m.temperature, '--°');
+    assert.equal(m.wind, '0 km/h');
+  });
+
+  it('loading: placeholders and the loading text', () => {
+    const m = weatherCardModel({ ready: false, loading: true }, { name: 'Tokyo' }, en);
+    assert.deepEqual(m, {
+      city: 'Tokyo', icon: '☁', temperature: '--°', condition: 'Refreshing weather', range: '-- / --',
+      feelsLike: '--', wind: '--', rainChance: '--', meta: 'Weather is temporarily unavailable.'
+    });
+  });
+
+  it('error without data: unavailable and the error text', () => {
+    const m = weatherCardModel({ ready: false, error: 'no location matched "Atlantis"' }, { query: 'Atlantis' }, zh);
+    assert.equal(m.condition, '天气暂时不可用');
+    assert.equal(m.meta, 'no location matched "Atlantis"');
+    assert.equal(m.temperature, '--°');
+    assert.equal(m.city, 'Atlantis');
+  });
+
+  it('error with older data: the data stays and the meta line shows the last update', () => {
+    const m = weatherCardModel(Object.assign({}, READY, { error: 'timeout' }), {}, en);
+    assert.equal(m.temperature, '22°');
+    assert.equal(m.meta, 'Updated 09:05 AM');
+  });
+
+  it('before any snapshot', () => {
+    const m = weatherCardModel(undefined, undefined, en);
+    assert.equal(m.city, '--');
+    assert.equal(m.icon, '☁');
+    assert.equal(m.condition, 'Refreshing weather');
+  });
+
+  const cities = [
+    { weather: { locationLabel: 'Enschede, Overijssel, Netherlands' }, loc: {}, want: 'Enschede' },
+    { weather: { locationLabel: '  ' }, loc: { name: 'Salamanca', query: 'sal' }, want: 'Salamanca' },
+    { weather: {}, loc: { query: 'Paris, FR' }, want: 'Paris' },
+    { weather: {}, loc: {}, want: '--' },
+    { weather: { locationLabel: ', Nowhere' }, loc: {}, want: '--' }
+  ];
+  for (const c of cities) {
+    it(`city button: ${JSON.stringify(c.weather.locationLabel || c.loc)} → ${c.want}`, () => {
+      assert.equal(weatherCardModel(c.weather, c.loc, en).city, c.want);
+    });
+  }
+
+  it('icon table', () => {
+    const table = { sun: '☀', moon: '☾', sunCloud: '⛅', moonCloud: '☁', fog: '〰', rain: '☂', snow: '❄', storm: '⚡', hail: '☁', '': '☁', toString: '☁' };
+    for (const [key, symbol] of Object.entries(table)) assert.equal(weatherIcon(key), symbol, key);
+  });
+
+  it('temperatures round halves up', () => {
+    assert.equal(formatTemperature(-1.5), '-1°');
+    assert.equal(formatTemperature(2.5), '3°');
+    assert.equal(formatTemperature(-0.4), '0°');
+  });
+});
+
+describe('relative times at their boundaries', () => {
+  const now = 1774690000000;
+  const cases = [
+    [-59, '59 seconds ago', '59秒钟前'],
+    [-60, '1 minute ago', '1分钟前'],
+    [-90, '1 minute ago', '1分钟前'],
+    [-3599, '60 minutes ago', '60分钟前'],
+    [-3600, '1 hour ago', '1小时前'],
+    [-86399, '24 hours ago', '24小时前'],
+    [-86400, 'yesterday', '昨天'],
+    [-30 * 3600, 'yesterday', '昨天'],
+    [-172800, '2 days ago', '前天'],
+    [0, 'now', '现在'],
+    [90, 'in 2 minutes', '2分钟后']
+  ];
+  for (const [delta, english, chinese] of cases) {
+    it(`${delta} s`, () => {
+      assert.equal(formatRelativeTime(now / 1000 + delta, now, 'en-US'), english);
+      assert.equal(formatRelativeTime(now / 1000 + delta, now, 'zh-CN'), chinese);
+    });
+  }
+  it('missing, zero or negative times give no text', () => {
+    for (const value of [undefined, null, 0, -5, 'x', Number.NaN]) assert.equal(formatRelativeTime(value, now, 'en-US'), '');
+  });
+});
