@@ -11,17 +11,19 @@ namespace {
 // The C library's Unicode tables, whatever the process locale is; null when
 // the system has no UTF-8 locale (then only ASCII letters are lowered).
 const std::ctype<wchar_t>* unicodeCType() {
-  static const std::ctype<wchar_t>* facet = []() -> const std::ctype<wchar_t>* {
+  // Kept for the life of the process (never destroyed, so usable from any
+  // thread until exit); held here so it stays reachable, not leaked.
+  static const std::locale* kept = []() -> const std::locale* {
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
       try {
-        // Kept for the life of the process: the facet belongs to it.
-        const auto* loc = new std::locale(name);
-        return &std::use_facet<std::ctype<wchar_t>>(*loc);
+        return new std::locale(name);
       } catch (const std::exception&) {
       }
     }
     return nullptr;
   }();
+  static const std::ctype<wchar_t>* facet =
+      kept ? &std::use_facet<std::ctype<wchar_t>>(*kept) : nullptr;
   return facet;
 }
 

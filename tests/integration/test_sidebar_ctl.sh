@@ -137,7 +137,8 @@ EOF
 
 run news --bbc-base "$base/none" --techcrunch-base "$base/none"
 [ "$status" -eq 1 ] || fail "failing news exited $status"
-grep -qx 'calventactl: top feed unavailable; technology feed unavailable; ai feed unavailable' "$work/err" \
+# Every feed failed: each category with the causes of its sources.
+grep -q '^calventactl: top feed unavailable (BBC News: .*); technology feed unavailable (BBC Technology: .*, TechCrunch: .*); ai feed unavailable (TechCrunch AI: .*)$' "$work/err" \
   || fail "$(cat "$work/err")"
 
 run news sports --bbc-base "$base"

@@ -84,7 +84,7 @@ TEST(OddSettingsFile, OneWrongValueKeepsEveryOtherSettingThroughASetter) {
 
   auto r = h.app->callMethod("SetThemeMode", nlohmann::ordered_json::array({"dark"}));
   ASSERT_TRUE(r.ok()) << r.message();
-  AppSettings file = loadAppSettings();
+  AppSettings file = h.otherProcessStore()->load();
   EXPECT_EQ(file.ThemeMode, "dark");
   EXPECT_EQ(file.GlobalHotkey, "Alt+Shift+K");
   EXPECT_EQ(file.Sidebar.NewsCategories, std::vector<std::string>{"world"});
