@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   auto service = desktop::NewService(p, f);
 
   auto t0 = std::chrono::steady_clock::now();
-  auto [first, err1] = service->refreshShared("");
+  auto first = service->refreshShared("");
   auto t1 = std::chrono::steady_clock::now();
   // Warm rescans: the median of several, which a busy machine disturbs less.
   std::vector<double> warm, warmCpu;
@@ -94,12 +94,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rescans; ++i) {
     auto a = std::chrono::steady_clock::now();
     double c = threadCpuMs();
-    shared = service->refreshShared("").first;
+    shared = service->refreshShared("").valueOr(nullptr);
     warmCpu.push_back(threadCpuMs() - c);
     warm.push_back(Ms(std::chrono::steady_clock::now() - a).count());
   }
   std::sort(warm.begin(), warm.end());
   std::sort(warmCpu.begin(), warmCpu.end());
+  if (!shared) shared = service->SharedSnapshot();  // a failed scan still published one
   const desktop::Snapshot& second = *shared;
 
   size_t withIcon = 0, jsonBytes = 0;
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   std::condition_variable cv;
   int calls = 0;
   std::chrono::steady_clock::time_point called;
-  auto [started, st] = service->Start([&](const desktop::Snapshot&) {
+  (void)service->Start([&](const desktop::Snapshot&) {
     std::lock_guard lock(mu);
     ++calls;
     called = std::chrono::steady_clock::now();
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
   std::printf("desktop of %zu items (%d files and folders, %d application entries)\n",
               second.Items.size(), files, apps);
   std::printf("first scan with icons:        %8.1f ms%s\n", Ms(t1 - t0).count(),
-              err1.ok() ? "" : " (error)");
+              first.ok() ? "" : " (error)");
   std::printf("rescan, every icon cached:    %8.1f ms (median of %d; %.1f to %.1f)\n",
               warm[warm.size() / 2], rescans, warm.front(), warm.back());
   std::printf("rescan, every icon cached, CPU: %6.1f ms (median; the time a quiet machine would take)\n",

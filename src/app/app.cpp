@@ -183,13 +183,12 @@ void App::QuitApp() {
 
 void App::startDesktopService() {
   if (!desktopService_) return;
-  auto [initial, st] = desktopService_->Start([this](const desktop::Snapshot& snapshot) {
+  auto started = desktopService_->Start([this](const desktop::Snapshot& snapshot) {
     if (!snapshot.Error.empty())
       link_.warn(strprintf("desktop snapshot updated with warning: %s", snapshot.Error.c_str()));
     emitState();
   });
-  (void)initial;
-  if (!st) link_.error(strprintf("failed to start desktop service: %s", st.message().c_str()));
+  if (!started) link_.error(strprintf("failed to start desktop service: %s", started.message().c_str()));
 }
 
 void App::startSidebarService() {

@@ -76,13 +76,25 @@ void Service::pruneBuilt(const ScanContext& ctx) {
   }
 }
 
-std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
+std::string ScanOutcome::problemText() const {
+  std::string joined;
+  for (const auto& e : problems) {
+    if (!joined.empty()) joined += '\n';
+    joined += e.message();
+  }
+  return joined;
+}
+
+Result<ScanOutcome> Service::scanItems() {
   ScanContext ctx;
   std::vector<Item> items;
-  std::vector<std::string> errors;
-  auto take = [&](ItemsAndStatus r) {
-    for (auto& item : r.first) items.push_back(std::move(item));
-    if (!r.second.ok()) errors.push_back(r.second.message());
+  std::vector<Error> errors;
+  auto take = [&](FolderItems r) {
+    if (!r.ok()) {
+      errors.push_back(r.error());
+      return;
+    }
+    for (auto& item : *r) items.push_back(std::move(item));
   };
 
   take(scanDesktopDir(folders_.userDesktop, kSourceUser, ctx));
@@ -110,27 +122,22 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   pruneShortcutCache(ctx.shortcutPaths);
   pruneBuilt(ctx);
 
-  std::string joined;
-  for (const auto& e : errors) {
-    if (!joined.empty()) joined += '\n';
-    joined += e;
-  }
-  if (!errors.empty() && items.empty()) return {std::move(items), Error(joined)};
+  ScanOutcome outcome{std::move(items), std::move(errors)};
+  if (!outcome.problems.empty() && outcome.items.empty()) return Error(outcome.problemText());
   // Some folders failed but others gave items: still shown, never silent.
-  if (problems) *problems = std::move(joined);
-  return {std::move(items), Status::Ok()};
+  return outcome;
 }
 
-Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const std::string& source,
-                                                ScanContext& ctx) {
+Service::FolderItems Service::scanDesktopDir(const std::string& dir, const std::string& source,
+                                             ScanContext& ctx) {
   std::vector<Item> items;
-  if (dir.empty()) return {items, Status::Ok()};
+  if (dir.empty()) return items;
   auto st = statPath(dir, true);
-  if (!st.ok()) return {items, errorf("stat desktop path %s: %s", dir.c_str(), st.message().c_str())};
-  if (!st->has_value()) return {items, Status::Ok()};
+  if (!st.ok()) return errorf("stat desktop path %s: %s", dir.c_str(), st.message().c_str());
+  if (!st->has_value()) return items;
   auto names = listFolder(dir);
   if (!names.ok())
-    return {items, errorf("read desktop path %s: %s", dir.c_str(), names.message().c_str())};
+    return errorf("read desktop path %s: %s", dir.c_str(), names.message().c_str());
   Names hidden = readHiddenNames(dir);
   for (const auto& name : *names) {
     std::string path = joinPath(dir, name);
@@ -154,29 +161,29 @@ Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const st
     if (builtFromNameAlone(item)) rememberBuilt(item, fs.mtimeUnixNano, ctx);
     items.push_back(std::move(item));
   }
-  return {std::move(items), Status::Ok()};
+  return items;
 }
 
-Service::ItemsAndStatus Service::scanPinnedApplicationDir(const std::string& dir,
-                                                          const std::string& source, bool recursive,
-                                                          ScanContext& ctx) {
+Service::FolderItems Service::scanPinnedApplicationDir(const std::string& dir,
+                                                       const std::string& source, bool recursive,
+                                                       ScanContext& ctx) {
   std::vector<Item> items;
-  if (dir.empty()) return {items, Status::Ok()};
+  if (dir.empty()) return items;
   auto st = statPath(dir, true);
-  if (!st.ok()) return {items, errorf("stat pinned path %s: %s", dir.c_str(), st.message().c_str())};
-  if (!st->has_value()) return {items, Status::Ok()};
+  if (!st.ok()) return errorf("stat pinned path %s: %s", dir.c_str(), st.message().c_str());
+  if (!st->has_value()) return items;
   if (!recursive) return scanApplicationsFlat(dir, source, ctx);
   // Folders that cannot be read are skipped, so the walk itself never fails.
   walkApplications(dir, dir, 0, source, ctx, items);
-  return {std::move(items), Status::Ok()};
+  return items;
 }
 
-Service::ItemsAndStatus Service::scanApplicationsFlat(const std::string& dir,
-                                                      const std::string& source, ScanContext& ctx) {
+Service::FolderItems Service::scanApplicationsFlat(const std::string& dir,
+                                                   const std::string& source, ScanContext& ctx) {
   std::vector<Item> items;
   auto names = listFolder(dir);
   if (!names.ok())
-    return {items, errorf("read pinned path %s: %s", dir.c_str(), names.message().c_str())};
+    return errorf("read pinned path %s: %s", dir.c_str(), names.message().c_str());
   Names hidden = readHiddenNames(dir);
   for (const auto& name : *names) {
     std::string path = joinPath(dir, name);
@@ -185,7 +192,7 @@ Service::ItemsAndStatus Service::scanApplicationsFlat(const std::string& dir,
     if (auto item = buildApplicationItemFromFile(path, name, source, hidden, ctx))
       items.push_back(std::move(*item));
   }
-  return {std::move(items), Status::Ok()};
+  return items;
 }
 
 void Service::walkApplications(const std::string& root, const std::string& dir, int depth,

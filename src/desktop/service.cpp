@@ -84,16 +84,16 @@ std::unique_ptr<Service> NewService(const platform::Platform& platform, Folders 
   return std::make_unique<Service>(platform, std::move(folders));
 }
 
-std::pair<Snapshot, Status> Service::Start(OnChange onChange) {
+Result<Snapshot> Service::Start(OnChange onChange) {
   {
     std::lock_guard lock(onChangeMu_);
     onChange_ = std::move(onChange);
   }
   if (!platform_.makeFolderWatcher)
-    return {Snapshot(), Error("create desktop watcher: no folder watcher on this platform")};
+    return Error("create desktop watcher: no folder watcher on this platform");
   auto made = platform_.makeFolderWatcher();
   if (!made.ok())
-    return {Snapshot(), errorf("create desktop watcher: %s", made.message().c_str())};
+    return errorf("create desktop watcher: %s", made.message().c_str());
   watcher_ = std::move(made.value());
   watching_ = true;
 
@@ -107,7 +107,7 @@ std::pair<Snapshot, Status> Service::Start(OnChange onChange) {
       (void)watcher_->Close();
       watcher_.reset();
       watching_ = false;
-      return {Snapshot(), st};
+      return st.error();
     }
   }
 
@@ -153,17 +153,19 @@ void Service::watchLoop(std::stop_token stop) {
   }
 }
 
-std::pair<Snapshot, Status> Service::refresh(const std::string& reason) {
-  auto [shared, err] = refreshShared(reason);
-  return {*shared, err};
+Result<Snapshot> Service::refresh(const std::string& reason) {
+  auto shared = refreshShared(reason);
+  if (!shared.ok()) return shared.error();
+  return **shared;
 }
 
-std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const std::string& reason) {
+Result<std::shared_ptr<const Snapshot>> Service::refreshShared(const std::string& reason) {
   uint64_t seq = ++scanSeq_;
-  std::string problems;
-  auto [items, err] = scanItems(&problems);
+  auto scanned = scanItems();
   std::string why = reason;
-  if (why.empty()) why = err.ok() ? problems : err.message();
+  if (why.empty()) why = scanned.ok() ? scanned->problemText() : scanned.message();
+  std::vector<Item> items;
+  if (scanned.ok()) items = std::move(scanned->items);
   pruneIconCache(items);
 
   std::shared_ptr<const desktop::Snapshot> published;
@@ -176,7 +178,7 @@ std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const 
       publishedSeq_ = seq;
       auto next = std::make_shared<desktop::Snapshot>();
       next->Items = std::move(items);
-      next->Ready = err.ok();
+      next->Ready = scanned.ok();
       next->Watching = watching_.load();
       next->Error = why;
       next->LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
@@ -195,7 +197,8 @@ std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const 
     }
     if (cb) cb(*published);
   }
-  return {published, err};
+  if (!scanned.ok()) return scanned.error();
+  return published;
 }
 
 Status Service::Stop() {

@@ -29,6 +29,15 @@ using Folders = platform::InventoryFolders;
 // Rescans follow the last change of a burst after this long.
 inline constexpr std::chrono::milliseconds kDebounce{180};
 
+// What one complete scan found. A folder that could not be read beside others
+// that gave items is a problem, not a failure: the items are still shown.
+struct ScanOutcome {
+  std::vector<Item> items;
+  std::vector<Error> problems;  // one per folder that could not be read
+  // The problems one per line, as a snapshot reports them; empty without any.
+  std::string problemText() const;
+};
+
 class Service {
  public:
   using OnChange = std::function<void(const desktop::Snapshot&)>;
@@ -38,8 +47,10 @@ class Service {
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  // Starts watching and scans once; the error is information only.
-  std::pair<desktop::Snapshot, Status> Start(OnChange onChange);
+  // Starts watching and scans once. An error when watching could not begin
+  // (nothing runs then), or when the first scan found nothing because folders
+  // failed (the watch runs on; the published snapshot says why).
+  Result<desktop::Snapshot> Start(OnChange onChange);
   // Ends the watch loop and waits for every refresh this service started:
   // no callback arrives after it returns.
   Status Stop();
@@ -52,13 +63,13 @@ class Service {
   // Whether path is exactly the path of an item of the current snapshot.
   bool HasItem(const std::string& path) const;
 
-  // One complete rescan and publication.
-  std::pair<desktop::Snapshot, Status> refresh(const std::string& reason);
-  std::pair<std::shared_ptr<const desktop::Snapshot>, Status> refreshShared(const std::string& reason);
-  // One complete scan: merged, sorted, with icons.
-  // An error only when nothing was found; folders that failed beside ones
-  // that gave items are described in problems.
-  std::pair<std::vector<Item>, Status> scanItems(std::string* problems = nullptr);
+  // One complete rescan and publication. The snapshot is published either
+  // way; the error is the scan's (then the snapshot is not Ready and says why).
+  Result<desktop::Snapshot> refresh(const std::string& reason);
+  Result<std::shared_ptr<const desktop::Snapshot>> refreshShared(const std::string& reason);
+  // One complete scan: merged, sorted, with icons. An error only when nothing
+  // was found and some folder failed.
+  Result<ScanOutcome> scanItems();
   const Folders& folders() const { return folders_; }
   // The PNGs behind the icon addresses of the items.
   const std::shared_ptr<IconStore>& iconStore() const { return iconStore_; }
@@ -84,13 +95,13 @@ class Service {
   };
   struct ScanContext;
   using Names = std::unordered_set<std::string>;
-  using ItemsAndStatus = std::pair<std::vector<Item>, Status>;
+  using FolderItems = Result<std::vector<Item>>;
 
-  ItemsAndStatus scanDesktopDir(const std::string& dir, const std::string& source, ScanContext& ctx);
-  ItemsAndStatus scanPinnedApplicationDir(const std::string& dir, const std::string& source,
-                                          bool recursive, ScanContext& ctx);
-  ItemsAndStatus scanApplicationsFlat(const std::string& dir, const std::string& source,
-                                      ScanContext& ctx);
+  FolderItems scanDesktopDir(const std::string& dir, const std::string& source, ScanContext& ctx);
+  FolderItems scanPinnedApplicationDir(const std::string& dir, const std::string& source,
+                                       bool recursive, ScanContext& ctx);
+  FolderItems scanApplicationsFlat(const std::string& dir, const std::string& source,
+                                   ScanContext& ctx);
   void walkApplications(const std::string& root, const std::string& dir, int depth,
                         const std::string& source, ScanContext& ctx, std::vector<Item>& out);
   std::optional<Item> buildApplicationItemFromFile(const std::string& path, const std::string& name,

@@ -107,19 +107,19 @@ int runInventory(const std::vector<std::string>& args) {
   auto service = desktop::NewService(platform);
 
   if (!opts->hasOpen && !opts->hasDelete && opts->watchMs < 0) {
-    auto [snapshot, st] = service->refresh("");
-    (void)st;  // a scan error is the snapshot's "error"
-    calventactl::printLine(dumpJson(printable(snapshot, *service->iconStore()), 2));
+    // A scan error is the published snapshot's "error".
+    (void)service->refresh("");
+    calventactl::printLine(dumpJson(printable(service->Snapshot(), *service->iconStore()), 2));
     return 0;
   }
 
   Published published;
   published.print = opts->watchMs >= 0;
   published.icons = service->iconStore();
-  auto [first, st] = service->Start([&](const desktop::Snapshot& s) { published.add(s); });
-  if (!st.ok()) {
+  auto started = service->Start([&](const desktop::Snapshot& s) { published.add(s); });
+  if (!started.ok()) {
     (void)service->Stop();
-    return calventactl::fail("inventory: " + st.message());
+    return calventactl::fail("inventory: " + started.message());
   }
   if (opts->hasOpen) {
     Status opened = service->Open(opts->openPath);

@@ -66,10 +66,11 @@ class AppEntriesTest : public ::testing::Test {
     Folders f;
     f.home = tmp / "home";
     f.userApplicationMenuDir = apps;
-    auto [items, st] = NewService(platform, f)->scanItems();
-    EXPECT_TRUE(st.ok()) << st.message();
+    auto scanned = NewService(platform, f)->scanItems();
+    EXPECT_TRUE(scanned.ok()) << scanned.message();
     std::vector<std::string> names;
-    for (const auto& i : items) names.push_back(i.Name);
+    if (!scanned.ok()) return names;
+    for (const auto& i : scanned->items) names.push_back(i.Name);
     std::sort(names.begin(), names.end());
     return names;
   }

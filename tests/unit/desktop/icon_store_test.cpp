@@ -122,8 +122,9 @@ class IconReferenceTest : public ::testing::Test {
 };
 
 TEST_F(IconReferenceTest, ItemsCarryAddressesAndEachImageIsStoredOnce) {
-  auto [snapshot, st] = service->refresh("");
-  ASSERT_TRUE(st.ok()) << st.message();
+  auto refreshed = service->refresh("");
+  ASSERT_TRUE(refreshed.ok()) << refreshed.message();
+  const Snapshot& snapshot = *refreshed;
   ASSERT_EQ(snapshot.Items.size(), 5u);
   std::map<std::string, std::string> byName;
   for (const auto& item : snapshot.Items) {
@@ -145,9 +146,9 @@ TEST_F(IconReferenceTest, ItemsCarryAddressesAndEachImageIsStoredOnce) {
 }
 
 TEST_F(IconReferenceTest, RescansReuseIconsAndItemsAndSeeChanges) {
-  auto first = service->refresh("").first;
+  auto first = service->refresh("").value();
   int calls = icons->calls;
-  auto again = service->refresh("").first;
+  auto again = service->refresh("").value();
   EXPECT_EQ(icons->calls, calls) << "an unchanged file is not asked for its icon again";
   ASSERT_EQ(again.Items.size(), first.Items.size());
   for (size_t i = 0; i < first.Items.size(); ++i) {
@@ -162,7 +163,7 @@ TEST_F(IconReferenceTest, RescansReuseIconsAndItemsAndSeeChanges) {
   fs::remove(desk + "/c.txt");
   fs::create_directories(desk + "/c.txt");
   fs::last_write_time(desk + "/c.txt", mtime);
-  auto changed = service->refresh("").first;
+  auto changed = service->refresh("").value();
   const Item* c = nullptr;
   for (const auto& item : changed.Items)
     if (item.Name == "c.txt") c = &item;

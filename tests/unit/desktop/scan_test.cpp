@@ -53,9 +53,11 @@ class ScanTest : public ::testing::Test {
   }
 
   std::vector<Item> scan(Service& s) {
-    auto [items, st] = s.scanItems();
-    EXPECT_TRUE(st.ok()) << st.message();
-    return items;
+    auto scanned = s.scanItems();
+    EXPECT_TRUE(scanned.ok()) << scanned.message();
+    if (!scanned.ok()) return {};
+    EXPECT_TRUE(scanned->problems.empty()) << scanned->problemText();
+    return std::move(scanned->items);
   }
 
   static std::vector<Row> rows(const std::vector<Item>& items) {
@@ -245,7 +247,9 @@ TEST_F(ScanTest, CachesReadOnlyWhatChanged) {
 
   writeFile(calc, "[Desktop Entry]\nType=Application\nName=Calculator\nExec=sh\nComment=Sums\n");
   setMtime(calc, 1800000000);
-  auto [snap, st] = s->refresh("");
+  auto refreshed = s->refresh("");
+  ASSERT_TRUE(refreshed.ok()) << refreshed.message();
+  const Snapshot& snap = *refreshed;
   EXPECT_EQ(reader->count(calc), 2);
   EXPECT_EQ(icons->count(calc), 2);
   const Item* item = find(snap.Items, "Calculator");
@@ -262,8 +266,9 @@ TEST_F(ScanTest, CachesReadOnlyWhatChanged) {
   // A failed icon is not cached: the next scan tries again.
   icons->failing.insert(notes);
   setMtime(notes, 1800000001);
-  auto failed = s->refresh("").first;
-  EXPECT_EQ(find(failed.Items, "notes.txt")->IconDataURI, "");
+  auto failed = s->refresh("");
+  ASSERT_TRUE(failed.ok()) << "a failed icon fails no scan";
+  EXPECT_EQ(find(failed->Items, "notes.txt")->IconDataURI, "");
   (void)s->refresh("");
   EXPECT_EQ(icons->count(notes), 4);
 }
@@ -277,27 +282,32 @@ TEST_F(ScanTest, FolderErrorsAreReportedEvenBesideItems) {
   f.userDesktop = tmp / "not-a-folder-1";
   f.publicDesktop = tmp / "not-a-folder-2";
   auto s = NewService(platform, f);
-  auto [items, st] = s->scanItems();
-  EXPECT_TRUE(items.empty());
+  auto st = s->scanItems();
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.message(), "read desktop path " + f.userDesktop + ": Not a directory\nread desktop path " +
                               f.publicDesktop + ": Not a directory");
-  auto [snap, refreshErr] = s->refresh("");
+  auto refreshed = s->refresh("");
+  EXPECT_EQ(refreshed.message(), st.message());
+  // The failed scan is still published, and says why.
+  Snapshot snap = s->Snapshot();
+  EXPECT_TRUE(snap.Items.empty());
   EXPECT_FALSE(snap.Ready);
   EXPECT_EQ(snap.Error, st.message());
 
   f.userApplicationMenuDir = home + "/.local/share/applications";
   auto withApps = NewService(platform, f);
-  std::string problems;
-  auto [found, ok] = withApps->scanItems(&problems);
-  EXPECT_TRUE(ok.ok());
-  EXPECT_FALSE(found.empty());
-  // Applications were found, but the broken desktop folders are still reported.
-  EXPECT_EQ(problems, st.message());
-  auto [shown, shownErr] = withApps->refresh("");
-  EXPECT_TRUE(shownErr.ok());
-  EXPECT_TRUE(shown.Ready);
-  EXPECT_EQ(shown.Error, st.message());
+  auto found = withApps->scanItems();
+  ASSERT_TRUE(found.ok()) << found.message();
+  EXPECT_FALSE(found->items.empty());
+  // Applications were found, but the broken desktop folders are still reported, one each.
+  ASSERT_EQ(found->problems.size(), 2u);
+  EXPECT_EQ(found->problems[0].message(), "read desktop path " + f.userDesktop + ": Not a directory");
+  EXPECT_EQ(found->problemText(), st.message());
+  auto shown = withApps->refresh("");
+  ASSERT_TRUE(shown.ok()) << shown.message();
+  EXPECT_TRUE(shown->Ready);
+  EXPECT_EQ(shown->Error, st.message());
+  EXPECT_EQ(withApps->Snapshot().Error, st.message());
 }
 
 TEST_F(ScanTest, MissingFoldersAreNoError) {
@@ -305,8 +315,9 @@ TEST_F(ScanTest, MissingFoldersAreNoError) {
   f.publicDesktop = home + "/no/such/Desktop";
   f.systemApplicationMenuDirs.push_back(home + "/nowhere/applications");
   auto s = NewService(platform, f);
-  auto [snap, st] = s->refresh("");
-  EXPECT_TRUE(st.ok());
+  auto refreshed = s->refresh("");
+  ASSERT_TRUE(refreshed.ok()) << refreshed.message();
+  const Snapshot& snap = *refreshed;
   EXPECT_TRUE(snap.Ready);
   EXPECT_EQ(snap.Error, "");
   EXPECT_NE(find(snap.Items, "notes.txt"), nullptr);

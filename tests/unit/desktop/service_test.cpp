@@ -98,8 +98,9 @@ TEST_F(ServiceTest, SnapshotBeforeStartCarriesPathsAndNoItems) {
 
 TEST_F(ServiceTest, StartPublishesTheFirstScan) {
   service = NewService(platform, folders);
-  auto [first, st] = service->Start(recorder());
-  ASSERT_TRUE(st.ok()) << st.message();
+  auto started = service->Start(recorder());
+  ASSERT_TRUE(started.ok()) << started.message();
+  const Snapshot& first = *started;
   ASSERT_EQ(callCount(), 1u);
   EXPECT_TRUE(first.Ready);
   EXPECT_TRUE(first.Watching);
@@ -152,9 +153,9 @@ TEST_F(ServiceTest, OverflowRescansAtOnceAndReportsIt) {
 TEST_F(ServiceTest, WatcherThatCannotBeCreated) {
   watcherError = "too many watchers";
   service = NewService(platform, folders);
-  auto [snap, st] = service->Start(recorder());
+  auto st = service->Start(recorder());
   EXPECT_EQ(st.message(), "create desktop watcher: too many watchers");
-  EXPECT_FALSE(snap.Ready);
+  EXPECT_FALSE(service->Snapshot().Ready);
   EXPECT_EQ(callCount(), 0u);
 }
 
@@ -162,12 +163,12 @@ TEST_F(ServiceTest, FolderThatCannotBeWatched) {
   failAdd = desktop;
   folders.publicDesktop = tmp / "missing/Desktop";  // missing: skipped, no error
   service = NewService(platform, folders);
-  auto [snap, st] = service->Start(recorder());
+  auto st = service->Start(recorder());
   EXPECT_EQ(st.message(), "watch path " + desktop + ": no such watch");
   // The failed start already freed the watcher: only the shared flag is left.
   EXPECT_TRUE(*watcherClosed);
   EXPECT_EQ(callCount(), 0u);
-  EXPECT_TRUE(snap.Items.empty());
+  EXPECT_TRUE(service->Snapshot().Items.empty());
 }
 
 TEST_F(ServiceTest, NoCallbackAfterStop) {
