@@ -1,9 +1,8 @@
 // The controller's real dependencies on this platform.
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/app.h"
-#include "app/runtime/sidebar_endpoints.h"
+#include "app/sidebar_endpoints.h"
 #include "platform/memory.h"
 #include "platform/process_launch.h"
 #include "platform/single_instance.h"
@@ -15,7 +14,7 @@ AppDeps DefaultAppDeps() {
   deps.platform = platform::MakeDefaultPlatform();
   deps.makeSidebar = [](const sidebar::ServiceConfig& given) {
     sidebar::ServiceConfig config = given;
-    std::string warning = applySidebarTestBase(config, [](const char* name) { return std::getenv(name); });
+    std::string warning = applySidebarTestBase(config, processEnvironment());
     if (!warning.empty()) std::fprintf(stderr, "calventa: %s\n", warning.c_str());
     return std::make_unique<sidebar::Service>(config);
   };

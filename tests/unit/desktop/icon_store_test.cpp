@@ -4,7 +4,7 @@
 
 #include "desktop/icon_store.h"
 #include "desktop/service.h"
-#include "support.h"
+#include "fakes/inventory_support.h"
 
 namespace calventa::desktop {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "desktop/service.h"
-#include "support.h"
+#include "fakes/inventory_support.h"
 
 namespace calventa::desktop {
 namespace {

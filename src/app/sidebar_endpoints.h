@@ -4,9 +4,9 @@
 // taken, so the variable cannot send a user's requests to another host.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "common/environment.h"
 #include "sidebar/config.h"
 
 namespace calventa::app {
@@ -18,7 +18,6 @@ bool isLoopbackHttpBase(const std::string& base);
 
 // Points config at the test server when the variable holds a loopback base.
 // Returns a warning for a value that was refused, else empty.
-std::string applySidebarTestBase(sidebar::ServiceConfig& config,
-                                 const std::function<const char*(const char*)>& lookup);
+std::string applySidebarTestBase(sidebar::ServiceConfig& config, const Environment& env);
 
 }  // namespace calventa::app

@@ -4,7 +4,7 @@
 
 #include "platform/linux/icon_image.h"
 #include "platform/linux/inventory_linux.h"
-#include "support.h"
+#include "fakes/inventory_support.h"
 
 namespace calventa::platform {
 namespace {

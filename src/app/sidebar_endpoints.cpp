@@ -1,4 +1,4 @@
-#include "app/runtime/sidebar_endpoints.h"
+#include "app/sidebar_endpoints.h"
 
 #include <regex>
 
@@ -9,11 +9,10 @@ bool isLoopbackHttpBase(const std::string& base) {
   return std::regex_match(base, pattern);
 }
 
-std::string applySidebarTestBase(sidebar::ServiceConfig& config,
-                                 const std::function<const char*(const char*)>& lookup) {
-  const char* raw = lookup(kSidebarTestBaseVariable);
-  if (!raw || !*raw) return {};
-  std::string base = raw;
+std::string applySidebarTestBase(sidebar::ServiceConfig& config, const Environment& env) {
+  auto raw = env.get(kSidebarTestBaseVariable);
+  if (!raw || raw->empty()) return {};
+  std::string base = *raw;
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (!isLoopbackHttpBase(base))
     return std::string(kSidebarTestBaseVariable) + " ignored: only http://127.0.0.1, localhost or [::1] is accepted";

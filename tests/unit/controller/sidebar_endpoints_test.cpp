@@ -1,4 +1,4 @@
-#include "app/runtime/sidebar_endpoints.h"
+#include "app/sidebar_endpoints.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,8 @@ using namespace calventa;
 
 namespace {
 
-std::function<const char*(const char*)> env(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> const char* {
-    auto it = values.find(name);
-    return it == values.end() ? nullptr : it->second.c_str();
-  };
+MapEnvironment env(std::map<std::string, std::string, std::less<>> values) {
+  return MapEnvironment(std::move(values));
 }
 
 TEST(SidebarTestBase, UnsetKeepsThePublicServices) {

@@ -6,7 +6,7 @@
 
 #include "desktop/service.h"
 #include "platform/linux/inventory_linux.h"
-#include "support.h"
+#include "fakes/inventory_support.h"
 
 namespace calventa::desktop {
 namespace {
