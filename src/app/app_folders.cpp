@@ -9,6 +9,7 @@
 
 #include "app/app_settings.h"
 #include "app/json_fields.h"
+#include "app/settings_store.h"
 #include "common/file_io.h"
 #include "common/strings.h"
 
@@ -188,10 +189,8 @@ std::string encodeAppFolders(const std::vector<AppFolder>& folders) {
   return out;
 }
 
-Result<std::string> appFoldersFilePath() {
-  auto dir = appConfigDir();
-  if (!dir) return dir.error();
-  return *dir + "/app_folders.json";
+Result<std::string> appFoldersFilePath(const Environment& env) {
+  return configFile(configDirFor(env), "app_folders.json");
 }
 
 Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/stored_file.h"
+#include "common/environment.h"
 #include "common/result.h"
 
 namespace calventa::app {
@@ -42,7 +43,8 @@ std::vector<AppFolder> normalizeAppFolders(std::vector<AppFolder> folders);
 // and "<", ">", "&", U+2028, U+2029 escaped.
 std::string encodeAppFolders(const std::vector<AppFolder>& folders);
 
-Result<std::string> appFoldersFilePath();
+// "app_folders.json" in env's configuration folder (created).
+Result<std::string> appFoldersFilePath(const Environment& env);
 // No file gives the empty list; a file that is not a regular file, is over
 // 16 MiB or cannot be decoded is an error.
 Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path);

@@ -1,9 +1,9 @@
 #include "app/app_settings.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "app/json_fields.h"
+#include "app/settings_store.h"
 #include "common/file_io.h"
 #include "common/strings.h"
 #include "locale/locale.h"
@@ -28,34 +28,20 @@ std::string normalizeThemeMode(std::string_view text) {
 
 // ---- the configuration folder ----
 
-Result<std::string> appConfigDir() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home || home[0] != '/')
-      return Error("resolve config dir: neither $XDG_CONFIG_HOME nor $HOME is set");
-    base = std::string(home) + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string dir = base + "/Calventa";
-  Status st = makeDirectories(dir, 0755);
+Result<std::string> appConfigDir(const Environment& env) {
+  auto dir = configDirFor(env);
+  if (!dir) return dir;
+  Status st = makeDirectories(*dir, 0755);
   if (!st) return st.error().wrap("create config dir");
   return dir;
 }
 
-Result<std::string> appSettingsFilePath() {
-  auto dir = appConfigDir();
-  if (!dir) return dir.error();
-  return *dir + "/settings.json";
+Result<std::string> appSettingsFilePath(const Environment& env) {
+  return configFile(configDirFor(env), "settings.json");
 }
 
-Result<std::string> sidebarCacheFilePath() {
-  auto dir = appConfigDir();
-  if (!dir) return dir.error();
-  return *dir + "/sidebar_cache.json";
+Result<std::string> sidebarCacheFilePath(const Environment& env) {
+  return configFile(configDirFor(env), "sidebar_cache.json");
 }
 
 // ---- the record ----
@@ -230,9 +216,9 @@ LoadedSettings loadAppSettingsFrom(const std::string& path, const std::string& l
   return out;
 }
 
-LoadedSettings loadAppSettingsFile() {
-  std::string locale = locale::Detect();
-  auto path = appSettingsFilePath();
+LoadedSettings loadAppSettingsFile(const Environment& env) {
+  std::string locale = locale::Detect(env);
+  auto path = appSettingsFilePath(env);
   if (!path) {
     LoadedSettings out;
     out.settings = defaultAppSettings(locale);
@@ -242,8 +228,8 @@ LoadedSettings loadAppSettingsFile() {
   return loadAppSettingsFrom(*path, locale);
 }
 
-AppSettings loadAppSettings() {
-  LoadedSettings loaded = loadAppSettingsFile();
+AppSettings loadAppSettings(const Environment& env) {
+  LoadedSettings loaded = loadAppSettingsFile(env);
   logStoredFileProblems(loaded.path.empty() ? "settings" : loaded.path, loaded.problem.message());
   return std::move(loaded.settings);
 }
@@ -261,10 +247,10 @@ Status saveAppSettingsTo(const std::string& path, const AppSettings& settings,
   return Status::Ok();
 }
 
-Status saveAppSettings(const AppSettings& settings) {
-  auto path = appSettingsFilePath();
+Status saveAppSettings(const AppSettings& settings, const Environment& env) {
+  auto path = appSettingsFilePath(env);
   if (!path) return path.error();
-  return saveAppSettingsTo(*path, settings, locale::Detect());
+  return saveAppSettingsTo(*path, settings, locale::Detect(env));
 }
 
 }  // namespace calventa::app

@@ -9,6 +9,7 @@
 
 #include "app/hotkey_binding.h"
 #include "app/stored_file.h"
+#include "common/environment.h"
 #include "common/result.h"
 #include "sidebar/types.h"
 
@@ -21,10 +22,11 @@ struct AppSettings {
   sidebar::Settings Sidebar;
 };
 
-// $XDG_CONFIG_HOME/Calventa (default ~/.config/Calventa), created on every lookup.
-Result<std::string> appConfigDir();
-Result<std::string> appSettingsFilePath();
-Result<std::string> sidebarCacheFilePath();
+// The configuration folder env names (see configDirFor), created on every
+// lookup, and its files.
+Result<std::string> appConfigDir(const Environment& env);
+Result<std::string> appSettingsFilePath(const Environment& env);
+Result<std::string> sidebarCacheFilePath(const Environment& env);
 
 // What loading the settings file found.
 struct LoadedSettings {
@@ -34,7 +36,8 @@ struct LoadedSettings {
   // all of the record fell back to defaults (naming the file).
   Status problem;
 };
-LoadedSettings loadAppSettingsFile();
+// The settings file of env's configuration folder, for env's locale.
+LoadedSettings loadAppSettingsFile(const Environment& env);
 // The same for a given file and locale.
 LoadedSettings loadAppSettingsFrom(const std::string& path, const std::string& locale);
 
@@ -43,11 +46,11 @@ LoadedSettings loadAppSettingsFrom(const std::string& path, const std::string& l
 // fixed fallback record with an empty sidebar record; a value that does not
 // fit its key (wrong type, out of range) falls back alone. Problems go to the
 // debug log with the key.
-AppSettings loadAppSettings();
+AppSettings loadAppSettings(const Environment& env);
 // Normalises and replaces the file as a whole. Refuses, with an error naming
 // the file, to write over a file that exists but cannot be read or parsed;
 // one whose values partly fell back is first kept as "settings.json.bad-<time>".
-Status saveAppSettings(const AppSettings& settings);
+Status saveAppSettings(const AppSettings& settings, const Environment& env);
 Status saveAppSettingsTo(const std::string& path, const AppSettings& settings,
                          const std::string& locale);
 

@@ -60,8 +60,9 @@ Result<UIState> PageApi::stateAfter(const Status& st) {
 }
 
 std::string PageApi::GetSystemLocale() {
+  // The controller hands the locale it detected; without one, the default.
   if (!p_.locale.empty()) return p_.locale;
-  return locale::Detect();
+  return locale::Normalize("");
 }
 
 Status PageApi::OpenExternalURL(const std::string& url) {

@@ -13,6 +13,6 @@ std::string Normalize(std::string_view tag);
 // LC_ALL, LC_MESSAGES and LANG ("zh_CN.UTF-8"), or empty.
 std::string SystemLocaleName(const Environment& env);
 // Normalize of the system's locale name.
-std::string Detect(const Environment& env = processEnvironment());
+std::string Detect(const Environment& env);
 
 }  // namespace calventa::locale

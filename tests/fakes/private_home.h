@@ -17,7 +17,8 @@ class PrivateHome {
  public:
   PrivateHome() {
     char tmpl[] = "/tmp/calventa-test-home-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    const char* made = mkdtemp(tmpl);
+    dir_ = made ? made : "";  // tests check path() before use
     env_->set("HOME", dir_);
     env_->set("XDG_CONFIG_HOME", dir_ + "/config");
     env_->set("XDG_CACHE_HOME", dir_ + "/cache");
@@ -26,7 +27,7 @@ class PrivateHome {
   }
   ~PrivateHome() {
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
   PrivateHome(const PrivateHome&) = delete;
   PrivateHome& operator=(const PrivateHome&) = delete;

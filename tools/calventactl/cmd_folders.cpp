@@ -7,7 +7,7 @@ namespace {
 int runFolders(const std::vector<std::string>& args) {
   if (!args.empty()) return calventactl::fail("folders takes no arguments");
   using namespace calventa;
-  auto path = app::appFoldersFilePath();
+  auto path = app::appFoldersFilePath(processEnvironment());
   if (!path) return calventactl::fail(path.message());
   auto folders = app::loadAppFoldersFile(*path);
   if (!folders) return calventactl::fail(folders.message());

@@ -12,7 +12,7 @@ int runSettings(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "open") return calventactl::askShell("settings");
   if (!args.empty()) return calventactl::fail("usage: settings [open]");
   using namespace calventa;
-  app::LoadedSettings loaded = app::loadAppSettingsFile();
+  app::LoadedSettings loaded = app::loadAppSettingsFile(processEnvironment());
   // What the program falls back to is shown, but never silently: exit 0 as
   // the program keeps working, with the reason on stderr.
   if (!loaded.problem.ok())

@@ -11,7 +11,7 @@ namespace {
 int runWeather(const std::vector<std::string>& args) {
   using namespace calventa;
   sidebar::ServiceConfig config;
-  config.locale = locale::Detect();
+  config.locale = locale::Detect(processEnvironment());
   std::vector<std::string> words;
   std::string error = calventactl::parseArgs(args,
                                              {{"--geocoding-base", &config.geocodingBase},

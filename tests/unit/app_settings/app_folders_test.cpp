@@ -118,7 +118,7 @@ TEST(DecodeAppFolders, KeysInAnyCaseAndTypesChecked) {
 }
 
 TEST_F(Folders, NoFileIsTheEmptyListAndTimeZero) {
-  auto path = appFoldersFilePath();
+  auto path = appFoldersFilePath(env());
   ASSERT_TRUE(path.ok()) << path.message();
   EXPECT_EQ(*path, configDir() + "/app_folders.json");
   auto folders = loadAppFoldersFile(*path);
@@ -131,7 +131,7 @@ TEST_F(Folders, NoFileIsTheEmptyListAndTimeZero) {
 }
 
 TEST_F(Folders, SaveLoadAndModificationTime) {
-  std::string path = *appFoldersFilePath();
+  std::string path = *appFoldersFilePath(env());
   ASSERT_TRUE(saveAppFoldersFile(path, {}).ok());
   EXPECT_EQ(readFile(path), "[]");
 
@@ -159,7 +159,7 @@ TEST_F(Folders, SaveLoadAndModificationTime) {
 }
 
 TEST_F(Folders, UndecodableFileIsAnErrorAndLeftAlone) {
-  std::string path = *appFoldersFilePath();
+  std::string path = *appFoldersFilePath(env());
   for (const char* content : {"", "{\"id\": 1}", "[{"}) {
     SCOPED_TRACE(content);
     writeFile(path, content);
@@ -175,7 +175,7 @@ TEST_F(Folders, UndecodableFileIsAnErrorAndLeftAlone) {
 }
 
 TEST_F(Folders, FailedSaveLeavesNoTemporaryFile) {
-  std::string path = *appFoldersFilePath();
+  std::string path = *appFoldersFilePath(env());
   std::filesystem::create_directories(path);
   EXPECT_FALSE(saveAppFoldersFile(path, {{"a", "A", {}, {}}}).ok());
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"app_folders.json"});

@@ -23,43 +23,43 @@ void expectDefaults(const AppSettings& s) {
 }
 
 TEST_F(Settings, ConfigFolderFollowsXdgAndIsCreated) {
-  auto dir = appConfigDir();
+  auto dir = appConfigDir(env());
   ASSERT_TRUE(dir.ok()) << dir.message();
   EXPECT_EQ(*dir, configDir());
   struct stat st;
   ASSERT_EQ(::stat(configDir().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_EQ(*appSettingsFilePath(), configDir() + "/settings.json");
-  EXPECT_EQ(*sidebarCacheFilePath(), configDir() + "/sidebar_cache.json");
+  EXPECT_EQ(*appSettingsFilePath(env()), configDir() + "/settings.json");
+  EXPECT_EQ(*sidebarCacheFilePath(env()), configDir() + "/sidebar_cache.json");
 
   // A relative XDG_CONFIG_HOME is not a valid value: HOME/.config is used.
-  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-  EXPECT_EQ(*appConfigDir(), root_ + "/.config/Calventa");
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("HOME");
-  EXPECT_FALSE(appConfigDir().ok());
-  EXPECT_FALSE(appSettingsFilePath().ok());
-  expectDefaults(loadAppSettings());
-  EXPECT_FALSE(saveAppSettings(AppSettings{}).ok());
+  env().set("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ(*appConfigDir(env()), root_ + "/.config/Calventa");
+  env().unset("XDG_CONFIG_HOME");
+  env().unset("HOME");
+  EXPECT_FALSE(appConfigDir(env()).ok());
+  EXPECT_FALSE(appSettingsFilePath(env()).ok());
+  expectDefaults(loadAppSettings(env()));
+  EXPECT_FALSE(saveAppSettings(AppSettings{}, env()).ok());
 }
 
 TEST_F(Settings, NoFileGivesDefaultsAndCreatesNoFile) {
-  expectDefaults(loadAppSettings());
+  expectDefaults(loadAppSettings(env()));
   EXPECT_FALSE(exists(settingsPath()));
   EXPECT_TRUE(entries(configDir()).empty());
 }
 
 TEST_F(Settings, ZhLocaleDefaultsToShanghai) {
-  ::setenv("LC_ALL", "zh_CN.UTF-8", 1);
-  AppSettings s = loadAppSettings();
+  env().set("LC_ALL", "zh_CN.UTF-8");
+  AppSettings s = loadAppSettings(env());
   EXPECT_EQ(s.Sidebar.WeatherLocation.Query, "Shanghai");
   EXPECT_EQ(s.Sidebar.WeatherLocation.Name, "Shanghai");
 }
 
 TEST_F(Settings, SingleKeyFileKeepsOtherDefaults) {
   writeFile(settingsPath(), R"({"themeMode": "  Dark  "})");
-  AppSettings s = loadAppSettings();
+  AppSettings s = loadAppSettings(env());
   EXPECT_EQ(s.ThemeMode, "dark");
   s.ThemeMode = "system";
   expectDefaults(s);
@@ -73,10 +73,10 @@ TEST_F(Settings, SizeIsClampedOnLoadAndSave) {
     SCOPED_TRACE(stored);
     EXPECT_EQ(clampUISizePercent(stored), loaded);
     writeFile(settingsPath(), "{\"uiSizePercent\": " + std::to_string(stored) + "}");
-    EXPECT_EQ(loadAppSettings().UISizePercent, loaded);
+    EXPECT_EQ(loadAppSettings(env()).UISizePercent, loaded);
     AppSettings s;
     s.UISizePercent = stored;
-    ASSERT_TRUE(saveAppSettings(s).ok());
+    ASSERT_TRUE(saveAppSettings(s, env()).ok());
     EXPECT_NE(readFile(settingsPath()).find("\"uiSizePercent\": " + std::to_string(loaded) + ","),
               std::string::npos);
   }
@@ -93,7 +93,7 @@ TEST_F(Settings, StoredHotkeyAndThemeAreNormalised) {
     SCOPED_TRACE(hotkey);
     nlohmann::ordered_json j = {{"globalHotkey", hotkey}, {"themeMode", theme}};
     writeFile(settingsPath(), j.dump());
-    AppSettings s = loadAppSettings();
+    AppSettings s = loadAppSettings(env());
     EXPECT_EQ(s.GlobalHotkey, wantHotkey);
     EXPECT_EQ(s.ThemeMode, wantTheme);
   }
@@ -105,7 +105,7 @@ TEST_F(Settings, SidebarRecordIsNormalisedOnLoad) {
   writeFile(settingsPath(), R"({"sidebar": {
       "weatherLocation": {"query": " Paris ", "name": "", "country": "France", "latitude": 48.85, "longitude": 2.35},
       "newsCategories": ["TOP", " top ", "sports", "world"]}})");
-  AppSettings s = loadAppSettings();
+  AppSettings s = loadAppSettings(env());
   EXPECT_EQ(s.Sidebar.WeatherLocation.Query, "Paris");
   EXPECT_EQ(s.Sidebar.WeatherLocation.Name, "Paris");
   EXPECT_EQ(s.Sidebar.WeatherLocation.Country, "France");
@@ -114,7 +114,7 @@ TEST_F(Settings, SidebarRecordIsNormalisedOnLoad) {
 
   // Only unknown categories: the defaults come back.
   writeFile(settingsPath(), R"({"sidebar": {"newsCategories": ["sports"]}})");
-  EXPECT_EQ(loadAppSettings().Sidebar.NewsCategories, kDefaultCategories);
+  EXPECT_EQ(loadAppSettings(env()).Sidebar.NewsCategories, kDefaultCategories);
 }
 
 TEST_F(Settings, MalformedFileGivesFallbackWithEmptySidebar) {
@@ -129,7 +129,7 @@ TEST_F(Settings, MalformedFileGivesFallbackWithEmptySidebar) {
   for (const char* content : cases) {
     SCOPED_TRACE(content);
     writeFile(settingsPath(), content);
-    AppSettings s = loadAppSettings();
+    AppSettings s = loadAppSettings(env());
     EXPECT_EQ(s.UISizePercent, 100);
     EXPECT_EQ(s.GlobalHotkey, "Ctrl+Alt+Space");
     EXPECT_EQ(s.ThemeMode, "system");
@@ -143,7 +143,7 @@ TEST_F(Settings, LenientWhereTheFormatAllows) {
   // null keeps defaults, unknown keys are ignored, keys match in any case.
   writeFile(settingsPath(), R"({"UISIZEPERCENT": 130, "themeMode": null, "extra": {"x": [1]},
       "Sidebar": {"WeatherLocation": {"Latitude": 5}, "newsCategories": null}})");
-  AppSettings s = loadAppSettings();
+  AppSettings s = loadAppSettings(env());
   EXPECT_EQ(s.UISizePercent, 130);
   EXPECT_EQ(s.ThemeMode, "system");
   // A stored location is never laid over the default city: one without a
@@ -153,7 +153,7 @@ TEST_F(Settings, LenientWhereTheFormatAllows) {
   EXPECT_EQ(s.Sidebar.NewsCategories, kDefaultCategories);
 
   writeFile(settingsPath(), "null");
-  expectDefaults(loadAppSettings());
+  expectDefaults(loadAppSettings(env()));
 }
 
 TEST_F(Settings, SaveWritesTheExactFormat) {
@@ -163,7 +163,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
   s.ThemeMode = " Dark";
   s.Sidebar.WeatherLocation = {"Berlin", "Berlin", "Land Berlin", "Germany", "Europe/Berlin", 52.52, 13.41};
   s.Sidebar.NewsCategories = {"WORLD", "ai", "ai"};
-  ASSERT_TRUE(saveAppSettings(s).ok());
+  ASSERT_TRUE(saveAppSettings(s, env()).ok());
   EXPECT_EQ(readFile(settingsPath()), R"({
   "uiSizePercent": 135,
   "globalHotkey": "Ctrl+Alt+Space",
@@ -190,7 +190,7 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
   // Only the file: no temporary file is left beside it.
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"settings.json"});
 
-  AppSettings back = loadAppSettings();
+  AppSettings back = loadAppSettings(env());
   EXPECT_EQ(back.UISizePercent, 135);
   EXPECT_EQ(back.ThemeMode, "dark");
   EXPECT_EQ(back.Sidebar.WeatherLocation.Timezone, "Europe/Berlin");
@@ -198,9 +198,9 @@ TEST_F(Settings, SaveWritesTheExactFormat) {
 }
 
 TEST_F(Settings, SaveKeepsTheModeOfAnExistingFile) {
-  ASSERT_TRUE(saveAppSettings(AppSettings{}).ok());
+  ASSERT_TRUE(saveAppSettings(AppSettings{}, env()).ok());
   ASSERT_EQ(::chmod(settingsPath().c_str(), 0600), 0);
-  ASSERT_TRUE(saveAppSettings(AppSettings{}).ok());
+  ASSERT_TRUE(saveAppSettings(AppSettings{}, env()).ok());
   struct stat st;
   ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -209,12 +209,12 @@ TEST_F(Settings, SaveKeepsTheModeOfAnExistingFile) {
 TEST_F(Settings, FailedReplaceLeavesNoTemporaryFile) {
   // A folder where the file should be: nothing is written, nothing left over.
   std::filesystem::create_directories(settingsPath());
-  Status st = saveAppSettings(AppSettings{});
+  Status st = saveAppSettings(AppSettings{}, env());
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.message().rfind("cannot save settings: ", 0), 0u) << st.message();
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"settings.json"});
   // An unreadable "file" loads like no file.
-  expectDefaults(loadAppSettings());
+  expectDefaults(loadAppSettings(env()));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(SettingsFiles, AWrongValueFallsBackAlone) {
     writeFile(settingsPath(), std::string(R"({"themeMode": "dark", )") + c.extra +
                                   R"(, "sidebar": {"weatherLocation": {"query": "Paris", "name": "Paris",
                                   "latitude": 48.85, "longitude": 2.35}, "newsCategories": ["world"]}})");
-    LoadedSettings loaded = loadAppSettingsFile();
+    LoadedSettings loaded = loadAppSettingsFile(env());
     const AppSettings& s = loaded.settings;
     EXPECT_EQ(s.ThemeMode, "dark");
     EXPECT_EQ(s.UISizePercent, 100);
@@ -55,7 +55,7 @@ TEST_F(SettingsFiles, AWrongValueFallsBackAlone) {
     EXPECT_NE(loaded.problem.message().find(std::string(c.key) + ": "), std::string::npos)
         << loaded.problem.message();
     // The public loader gives the same record.
-    EXPECT_EQ(loadAppSettings().ThemeMode, "dark");
+    EXPECT_EQ(loadAppSettings(env()).ThemeMode, "dark");
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(SettingsFiles, AWrongSidebarValueFallsBackAlone) {
     SCOPED_TRACE(c.sidebar);
     writeFile(settingsPath(), std::string(R"({"themeMode": "light", "uiSizePercent": 130, "sidebar": )") +
                                   c.sidebar + "}");
-    LoadedSettings loaded = loadAppSettingsFile();
+    LoadedSettings loaded = loadAppSettingsFile(env());
     const AppSettings& s = loaded.settings;
     EXPECT_EQ(s.ThemeMode, "light");
     EXPECT_EQ(s.UISizePercent, 130);
@@ -104,7 +104,7 @@ TEST_F(SettingsFiles, AWrongSidebarValueFallsBackAlone) {
 TEST_F(SettingsFiles, AStoredLocationReplacesTheDefaultWhole) {
   writeFile(settingsPath(),
             R"({"sidebar": {"weatherLocation": {"query": "Paris", "latitude": 48.8, "longitude": 2.3}}})");
-  LoadedSettings loaded = loadAppSettingsFile();
+  LoadedSettings loaded = loadAppSettingsFile(env());
   const auto& loc = loaded.settings.Sidebar.WeatherLocation;
   EXPECT_TRUE(loaded.problem.ok()) << loaded.problem.message();
   EXPECT_EQ(loc.Query, "Paris");
@@ -117,10 +117,10 @@ TEST_F(SettingsFiles, AStoredLocationReplacesTheDefaultWhole) {
 TEST_F(SettingsFiles, SavingOverAWrongValueKeepsTheOriginalAside) {
   const std::string original = R"({"themeMode": "dark", "uiSizePercent": 150.0})";
   writeFile(settingsPath(), original);
-  AppSettings s = loadAppSettings();
+  AppSettings s = loadAppSettings(env());
   s.GlobalHotkey = "Alt+Shift+K";
-  ASSERT_TRUE(saveAppSettings(s).ok());
-  AppSettings back = loadAppSettings();
+  ASSERT_TRUE(saveAppSettings(s, env()).ok());
+  AppSettings back = loadAppSettings(env());
   EXPECT_EQ(back.ThemeMode, "dark");  // the valid value survived the setter
   EXPECT_EQ(back.GlobalHotkey, "Alt+Shift+K");
   std::vector<std::string> names = entries(configDir());
@@ -129,7 +129,7 @@ TEST_F(SettingsFiles, SavingOverAWrongValueKeepsTheOriginalAside) {
   EXPECT_EQ(names[1].rfind("settings.json.bad-", 0), 0u) << names[1];
   EXPECT_EQ(readFile(configDir() + "/" + names[1]), original);
   // The file is whole now: a second save keeps no second copy.
-  ASSERT_TRUE(saveAppSettings(back).ok());
+  ASSERT_TRUE(saveAppSettings(back, env()).ok());
   EXPECT_EQ(entries(configDir()).size(), 2u);
 }
 
@@ -182,16 +182,16 @@ TEST_F(SettingsFiles, AnUnusableFileGivesDefaultsAndIsNeverWrittenOver) {
     odd.make(settingsPath());
     std::string before = fingerprint(settingsPath());
 
-    LoadedSettings loaded = loadAppSettingsFile();
+    LoadedSettings loaded = loadAppSettingsFile(env());
     EXPECT_EQ(loaded.settings.UISizePercent, 100);
     EXPECT_EQ(loaded.settings.ThemeMode, "system");
     ASSERT_FALSE(loaded.problem.ok());
     EXPECT_NE(loaded.problem.message().find(settingsPath()), std::string::npos)
         << loaded.problem.message();
 
-    AppSettings s = loadAppSettings();
+    AppSettings s = loadAppSettings(env());
     s.ThemeMode = "light";
-    Status st = saveAppSettings(s);
+    Status st = saveAppSettings(s, env());
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.message().rfind("cannot save settings: ", 0), 0u) << st.message();
     EXPECT_NE(st.message().find(settingsPath()), std::string::npos) << st.message();
@@ -202,15 +202,15 @@ TEST_F(SettingsFiles, AnUnusableFileGivesDefaultsAndIsNeverWrittenOver) {
 
 TEST_F(SettingsFiles, AnEmptyFileHoldsNothingToLose) {
   writeFile(settingsPath(), " \n");
-  AppSettings s = loadAppSettings();
+  AppSettings s = loadAppSettings(env());
   s.ThemeMode = "dark";
-  ASSERT_TRUE(saveAppSettings(s).ok());
-  EXPECT_EQ(loadAppSettings().ThemeMode, "dark");
+  ASSERT_TRUE(saveAppSettings(s, env()).ok());
+  EXPECT_EQ(loadAppSettings(env()).ThemeMode, "dark");
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(SettingsFiles, FoldersFileFollowsTheSameRules) {
-  std::string path = *appFoldersFilePath();
+  std::string path = *appFoldersFilePath(env());
   for (const auto& odd : oddFiles()) {
     SCOPED_TRACE(odd.name);
     if (::geteuid() == 0 && std::string(odd.name) == "no permission") continue;
@@ -229,7 +229,7 @@ TEST_F(SettingsFiles, FoldersFileFollowsTheSameRules) {
 }
 
 TEST_F(SettingsFiles, AWrongFolderValueFallsBackAlone) {
-  std::string path = *appFoldersFilePath();
+  std::string path = *appFoldersFilePath(env());
   const std::string original = R"([{"id": "a", "name": 5, "itemPaths": ["/x"]},
       7, {"id": "b", "name": "B", "items": [{"path": "/y"}, "junk", {"path": "/z", "name": []}]}])";
   writeFile(path, original);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/app_settings.h"
@@ -19,38 +20,61 @@ namespace {
 constexpr int kIterations = 400;
 const std::vector<std::string> kMarkerCategories{"world", "startups"};
 
-// Run in each child: read, check, change the size, save, over and over.
+// Run in each child: read, check, change the size, save, over and over. A
+// child is started with the environment of the parent's private home.
 TEST(SettingsFileChild, DISABLED_WriterLoop) {
-  const char* id = std::getenv("CALVENTA_SETTINGS_CHILD");
-  ASSERT_NE(id, nullptr);
-  int base = std::atoi(id) * 20;
-  auto path = appSettingsFilePath();
+  const Environment& env = processEnvironment();
+  auto id = env.get("CALVENTA_SETTINGS_CHILD");
+  ASSERT_TRUE(id.has_value());
+  int base = std::atoi(id->c_str()) * 20;
+  auto path = appSettingsFilePath(env);
   ASSERT_TRUE(path.ok());
   int partial = 0, fallbacks = 0, saveErrors = 0;
   for (int i = 0; i < kIterations; ++i) {
     auto raw = readRegularFile(*path, kSmallFileLimit);
     if (!raw || !jsonfields::parse(*raw).ok()) ++partial;
-    AppSettings s = loadAppSettings();
+    AppSettings s = loadAppSettings(env);
     if (s.ThemeMode != "dark" || s.Sidebar.NewsCategories != kMarkerCategories) ++fallbacks;
     s.UISizePercent = 60 + base + i % 10;
-    if (!saveAppSettings(s).ok()) ++saveErrors;
+    if (!saveAppSettings(s, env).ok()) ++saveErrors;
   }
   EXPECT_EQ(partial, 0);
   EXPECT_EQ(fallbacks, 0);
   EXPECT_EQ(saveErrors, 0);
 }
 
-using TwoProcesses = calventa::testing::TempHomeTest;
+class TwoProcesses : public calventa::testing::TempHomeTest {
+ protected:
+  // This process's environment with the private home's variables in place
+  // of its own, for a child: the parent's environment is never changed.
+  std::vector<std::string> childEnvironment(const std::string& id) {
+    const std::vector<std::string> own = {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('='));
+      if (name != "CALVENTA_SETTINGS_CHILD" && std::find(own.begin(), own.end(), name) == own.end())
+        vars.push_back(entry);
+    }
+    for (const auto& name : own)
+      if (auto value = env().get(name)) vars.push_back(name + "=" + *value);
+    vars.push_back("CALVENTA_SETTINGS_CHILD=" + id);
+    return vars;
+  }
+};
 
 TEST_F(TwoProcesses, NeverReadAPartialFileNorFallBack) {
   AppSettings start;
   start.ThemeMode = "dark";
   start.Sidebar.NewsCategories = kMarkerCategories;
-  ASSERT_TRUE(saveAppSettings(start).ok());
+  ASSERT_TRUE(saveAppSettings(start, env()).ok());
 
   std::vector<pid_t> children;
   for (const char* id : {"1", "2"}) {
-    ::setenv("CALVENTA_SETTINGS_CHILD", id, 1);
+    std::vector<std::string> vars = childEnvironment(id);
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     std::vector<std::string> args = {"/proc/self/exe",
                                      "--gtest_filter=SettingsFileChild.DISABLED_WriterLoop",
                                      "--gtest_also_run_disabled_tests", "--gtest_brief=1"};
@@ -58,16 +82,15 @@ TEST_F(TwoProcesses, NeverReadAPartialFileNorFallBack) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
     children.push_back(pid);
   }
-  ::unsetenv("CALVENTA_SETTINGS_CHILD");
   for (pid_t pid : children) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " failed";
   }
-  AppSettings end = loadAppSettings();
+  AppSettings end = loadAppSettings(env());
   EXPECT_EQ(end.ThemeMode, "dark");
   EXPECT_EQ(end.Sidebar.NewsCategories, kMarkerCategories);
   EXPECT_EQ(entries(configDir()), std::vector<std::string>{"settings.json"});

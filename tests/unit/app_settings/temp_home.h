@@ -1,49 +1,37 @@
-// A private HOME and XDG_CONFIG_HOME for one test, removed afterwards, so no
-// test ever touches the real user's files.
+// A private home for one test, removed afterwards, so no test ever touches
+// the real user's files. The code under test is handed env(), which points
+// HOME and XDG_CONFIG_HOME there; the process's own environment stays as it is.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "fakes/private_home.h"
 
 namespace calventa::testing {
 
 class TempHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/calventa-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    ASSERT_FALSE(home_.path().empty());
+    root_ = home_.path();
+    env().set("LC_ALL", "en_US.UTF-8");
     oldUmask_ = ::umask(022);
   }
 
-  void TearDown() override {
-    ::umask(oldUmask_);
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { ::umask(oldUmask_); }
 
-  std::string configDir() const { return root_ + "/config/Calventa"; }
-  std::string settingsPath() const { return configDir() + "/settings.json"; }
+  // The environment the code under test reads; tests may change it.
+  MapEnvironment& env() { return *home_.environment(); }
+  std::string configDir() const { return home_.configDir(); }
+  std::string settingsPath() const { return home_.settingsPath(); }
 
   void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -73,7 +61,7 @@ class TempHomeTest : public ::testing::Test {
   std::string root_;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  PrivateHome home_;
   mode_t oldUmask_ = 022;
 };
 
