@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/environment.h"
 #include "common/result.h"
 
 namespace calventa::platform {
@@ -18,5 +19,7 @@ class Autostart {
 
 // The backend of this build (Linux: the XDG autostart entry).
 std::shared_ptr<Autostart> MakeAutostart();
+// The same with the folders env names instead of the process's.
+std::shared_ptr<Autostart> MakeAutostart(std::shared_ptr<const Environment> env);
 
 }  // namespace calventa::platform

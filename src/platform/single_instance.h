@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/environment.h"
 #include "common/result.h"
 
 namespace calventa::platform {
@@ -25,15 +26,20 @@ struct AcquireResult {
   bool acquired = false;
 };
 
-Result<AcquireResult> AcquireSingleInstance(const std::string& name);
+// The folder of the locks and sockets comes from env ($XDG_RUNTIME_DIR).
+Result<AcquireResult> AcquireSingleInstance(const std::string& name,
+                                            const Environment& env = processEnvironment());
 
 // Sends one message to the process whose window has that class; gives its reply.
 Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
-                                        std::chrono::milliseconds timeout);
+                                        std::chrono::milliseconds timeout,
+                                        const Environment& env = processEnvironment());
 
 // Tries every 50 ms for up to 1.5 s to have the window of that class shown and raised.
-bool ActivateExistingWindow(const std::string& windowClass);
+bool ActivateExistingWindow(const std::string& windowClass,
+                            const Environment& env = processEnvironment());
 // One try to have the window of that class closed.
-bool CloseExistingWindow(const std::string& windowClass);
+bool CloseExistingWindow(const std::string& windowClass,
+                         const Environment& env = processEnvironment());
 
 }  // namespace calventa::platform

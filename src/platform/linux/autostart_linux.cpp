@@ -3,7 +3,6 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/file_io.h"
@@ -16,13 +15,13 @@ namespace {
 
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
 
-Result<std::string> autostartDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg && xdg[0] == '/') return std::string(xdg) + "/autostart";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home || home[0] != '/')
+Result<std::string> autostartDir(const Environment& env) {
+  auto xdg = env.get("XDG_CONFIG_HOME");
+  if (xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg + "/autostart";
+  auto home = env.get("HOME");
+  if (!home || home->empty() || (*home)[0] != '/')
     return Error("resolve autostart folder: neither $XDG_CONFIG_HOME nor $HOME is set");
-  return std::string(home) + "/.config/autostart";
+  return *home + "/.config/autostart";
 }
 
 std::string takeError(GError* err) {
@@ -57,8 +56,10 @@ std::string quoteExecArgument(const std::string& arg) {
 
 class XdgAutostart final : public Autostart {
  public:
+  explicit XdgAutostart(std::shared_ptr<const Environment> env) : env_(std::move(env)) {}
+
   Result<bool> IsAutoStartEnabled(const std::string& name) override {
-    auto dir = autostartDir();
+    auto dir = autostartDir(*env_);
     if (!dir) return dir.error();
     std::string path = *dir + "/" + name + ".desktop";
     ReadFailure why = ReadFailure::None;
@@ -91,7 +92,7 @@ class XdgAutostart final : public Autostart {
 
   Status SetAutoStartEnabled(const std::string& name, const std::string& executable,
                              bool enabled) override {
-    auto dir = autostartDir();
+    auto dir = autostartDir(*env_);
     if (!dir) return dir.error();
     std::string path = *dir + "/" + name + ".desktop";
     if (!enabled) {
@@ -119,10 +120,20 @@ class XdgAutostart final : public Autostart {
     if (!saved) return errorf("write autostart entry: %s", takeError(err).c_str());
     return Status::Ok();
   }
+
+ private:
+  const std::shared_ptr<const Environment> env_;
 };
 
 }  // namespace
 
-std::shared_ptr<Autostart> MakeAutostart() { return std::make_shared<XdgAutostart>(); }
+std::shared_ptr<Autostart> MakeAutostart() {
+  // The process's environment lives as long as the process.
+  return MakeAutostart(std::shared_ptr<const Environment>(&processEnvironment(), [](const Environment*) {}));
+}
+
+std::shared_ptr<Autostart> MakeAutostart(std::shared_ptr<const Environment> env) {
+  return std::make_shared<XdgAutostart>(std::move(env));
+}
 
 }  // namespace calventa::platform

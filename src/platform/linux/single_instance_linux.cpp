@@ -24,11 +24,11 @@ namespace {
 
 constexpr size_t kMaxMessage = 4096;
 
-Result<std::string> instanceDir() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+Result<std::string> instanceDir(const Environment& env) {
+  auto runtime = env.get("XDG_RUNTIME_DIR");
   std::string dir;
-  if (runtime && runtime[0] == '/') {
-    dir = std::string(runtime) + "/calventa";
+  if (runtime && !runtime->empty() && (*runtime)[0] == '/') {
+    dir = *runtime + "/calventa";
   } else {
     dir = strprintf("/tmp/calventa-%u", static_cast<unsigned>(::getuid()));
   }
@@ -50,10 +50,8 @@ std::string baseName(const std::string& name) {
   return base;
 }
 
-Result<std::string> socketPath(const std::string& windowClass) {
-  auto dir = instanceDir();
-  if (!dir) return dir.error();
-  std::string path = *dir + "/" + baseName(windowClass) + ".sock";
+Result<std::string> socketPath(const std::string& dir, const std::string& windowClass) {
+  std::string path = dir + "/" + baseName(windowClass) + ".sock";
   if (path.size() >= sizeof(sockaddr_un::sun_path)) return errorf("socket path too long: %s", path.c_str());
   return path;
 }
@@ -102,13 +100,13 @@ void writeAll(int fd, const std::string& text) {
 
 class LinuxInstanceGuard final : public SingleInstanceGuard {
  public:
-  explicit LinuxInstanceGuard(int lockFd) : lockFd_(lockFd) {}
+  LinuxInstanceGuard(int lockFd, std::string dir) : lockFd_(lockFd), dir_(std::move(dir)) {}
   ~LinuxInstanceGuard() override { (void)Release(); }
 
   Status Listen(const std::string& windowClass,
                 std::function<std::string(const std::string&)> handler) override {
     if (lockFd_ < 0) return Error("listen: instance guard released");
-    auto path = socketPath(windowClass);
+    auto path = socketPath(dir_, windowClass);
     if (!path) return path.error();
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
@@ -178,14 +176,15 @@ class LinuxInstanceGuard final : public SingleInstanceGuard {
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::string socketPath_;
+  const std::string dir_;  // the instance folder the lock is in
   std::thread thread_;
 };
 
 }  // namespace
 
-Result<AcquireResult> AcquireSingleInstance(const std::string& name) {
+Result<AcquireResult> AcquireSingleInstance(const std::string& name, const Environment& env) {
   if (name.find('\0') != std::string::npos) return Error("invalid instance name");
-  auto dir = instanceDir();
+  auto dir = instanceDir(env);
   if (!dir) return dir.error().wrap("flock failed");
   std::string path = *dir + "/" + baseName(name) + ".lock";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -196,12 +195,14 @@ Result<AcquireResult> AcquireSingleInstance(const std::string& name) {
     if (e == EWOULDBLOCK) return AcquireResult{nullptr, false};
     return errorf("flock failed: %s", std::strerror(e));
   }
-  return AcquireResult{std::make_unique<LinuxInstanceGuard>(fd), true};
+  return AcquireResult{std::make_unique<LinuxInstanceGuard>(fd, *dir), true};
 }
 
 Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
-                                        std::chrono::milliseconds timeout) {
-  auto path = socketPath(windowClass);
+                                        std::chrono::milliseconds timeout, const Environment& env) {
+  auto dir = instanceDir(env);
+  if (!dir) return dir.error();
+  auto path = socketPath(*dir, windowClass);
   if (!path) return path.error();
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
@@ -223,18 +224,18 @@ Result<std::string> SendInstanceMessage(const std::string& windowClass, const st
   return reply;
 }
 
-bool ActivateExistingWindow(const std::string& windowClass) {
+bool ActivateExistingWindow(const std::string& windowClass, const Environment& env) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   for (;;) {
-    auto reply = SendInstanceMessage(windowClass, "activate", std::chrono::milliseconds(500));
+    auto reply = SendInstanceMessage(windowClass, "activate", std::chrono::milliseconds(500), env);
     if (reply && *reply == "ok") return true;
     if (std::chrono::steady_clock::now() + std::chrono::milliseconds(50) > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
-bool CloseExistingWindow(const std::string& windowClass) {
-  auto reply = SendInstanceMessage(windowClass, "close", std::chrono::milliseconds(1000));
+bool CloseExistingWindow(const std::string& windowClass, const Environment& env) {
+  auto reply = SendInstanceMessage(windowClass, "close", std::chrono::milliseconds(1000), env);
   return reply && *reply == "ok";
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fakes/private_home.h"
 #include "platform/autostart.h"
 
 using namespace calventa;
@@ -17,17 +18,7 @@ namespace {
 
 class AutostartEntry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/calventa-autostart-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    if (const char* old = getenv("XDG_CONFIG_HOME")) oldConfig_ = old;
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldConfig_.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   std::string entry() const { return dir_ + "/config/autostart/Calventa.desktop"; }
   std::string key(const char* name) {
     GKeyFile* kf = g_key_file_new();
@@ -43,7 +34,9 @@ class AutostartEntry : public ::testing::Test {
     if (info) g_object_unref(info);
     return info != nullptr;
   }
-  std::string dir_, oldConfig_;
+  // The backend is handed the private home's environment.
+  calventa::testing::PrivateHome home_;
+  const std::string dir_ = home_.path();
 };
 
 TEST_F(AutostartEntry, TryExecNamesTheProgramSoAnUninstalledOneIsSkipped) {
@@ -53,7 +46,7 @@ TEST_F(AutostartEntry, TryExecNamesTheProgramSoAnUninstalledOneIsSkipped) {
     std::filesystem::create_directories(dir_ + "/" + folder);
     std::ofstream(exe) << "#!/bin/sh\n";
     ::chmod(exe.c_str(), 0755);
-    auto autostart = platform::MakeAutostart();
+    auto autostart = platform::MakeAutostart(home_.environment());
     ASSERT_TRUE(autostart->SetAutoStartEnabled("Calventa", exe, true).ok());
     EXPECT_EQ(key(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC), exe);
     EXPECT_TRUE(sessionStartsIt());

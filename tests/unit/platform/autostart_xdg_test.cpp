@@ -8,50 +8,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/autostart_control.h"
 #include "fakes/fakes.h"
+#include "fakes/private_home.h"
 #include "platform/autostart.h"
 
 namespace calventa {
 namespace {
 
-// The backend reads the process's own XDG_CONFIG_HOME, so this fixture
-// points it at a private folder for the test and puts it back afterwards.
-class XdgHome {
- public:
-  XdgHome() {
-    char tmpl[] = "/tmp/calventa-autostart-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    for (const char* v : {"HOME", "XDG_CONFIG_HOME"}) {
-      const char* old = getenv(v);
-      saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    setenv("HOME", dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-  }
-  ~XdgHome() {
-    for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& path() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 class XdgAutostart : public ::testing::Test {
  protected:
-  XdgHome home;
-  std::shared_ptr<platform::Autostart> autostart = platform::MakeAutostart();
+  // The backend is handed the private home's environment.
+  calventa::testing::PrivateHome home;
+  std::shared_ptr<platform::Autostart> autostart = platform::MakeAutostart(home.environment());
   std::shared_ptr<fakes::FakeClock> clock = std::make_shared<fakes::FakeClock>();
 
   std::string entryPath() const { return home.path() + "/config/autostart/Calventa.desktop"; }

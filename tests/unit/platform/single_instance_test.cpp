@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fakes/private_home.h"
 #include "platform/single_instance.h"
 
 using namespace calventa;
@@ -11,43 +12,38 @@ using namespace calventa::platform;
 
 namespace {
 
+// The backend is handed a private home whose XDG_RUNTIME_DIR is the home itself.
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/calventa-si-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const char* old = getenv("XDG_RUNTIME_DIR");
-    if (old) oldRuntime_ = old;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ASSERT_FALSE(dir_.empty());
+    home_.environment()->set("XDG_RUNTIME_DIR", dir_);
   }
-  void TearDown() override {
-    if (oldRuntime_.empty()) unsetenv("XDG_RUNTIME_DIR");
-    else setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_, oldRuntime_;
+  calventa::testing::PrivateHome home_;
+  const std::string dir_ = home_.path();
+  const Environment& env_ = *home_.environment();
 };
 
 TEST_F(SingleInstanceTest, OneHolderPerName) {
-  auto first = AcquireSingleInstance("Local\\Calventa.Shell.Singleton");
+  auto first = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
   ASSERT_TRUE(first.ok()) << first.message();
   EXPECT_TRUE(first->acquired);
-  auto second = AcquireSingleInstance("Local\\Calventa.Shell.Singleton");
+  auto second = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
   ASSERT_TRUE(second.ok());
   EXPECT_FALSE(second->acquired);
   EXPECT_EQ(second->guard, nullptr);
-  auto other = AcquireSingleInstance("Local\\Calventa.Settings.Singleton");
+  auto other = AcquireSingleInstance("Local\\Calventa.Settings.Singleton", env_);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE(other->acquired) << "the two profiles do not exclude each other";
   ASSERT_TRUE(first->guard->Release().ok());
   EXPECT_TRUE(first->guard->Release().ok()) << "a second release is a no-op";
-  auto again = AcquireSingleInstance("Local\\Calventa.Shell.Singleton");
+  auto again = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
   ASSERT_TRUE(again.ok());
   EXPECT_TRUE(again->acquired);
 }
 
 TEST_F(SingleInstanceTest, MessagesReachTheHolder) {
-  auto held = AcquireSingleInstance("Local\\Calventa.Shell.Singleton");
+  auto held = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
   ASSERT_TRUE(held.ok() && held->acquired);
   std::vector<std::string> seen;
   ASSERT_TRUE(held->guard
@@ -57,20 +53,20 @@ TEST_F(SingleInstanceTest, MessagesReachTheHolder) {
                              return m == "activate" || m == "close" ? "ok" : "error: nope";
                            })
                   .ok());
-  EXPECT_TRUE(ActivateExistingWindow("CalventaShellWindow"));
-  EXPECT_TRUE(CloseExistingWindow("CalventaShellWindow"));
-  auto reply = SendInstanceMessage("CalventaShellWindow", "dance", std::chrono::seconds(1));
+  EXPECT_TRUE(ActivateExistingWindow("CalventaShellWindow", env_));
+  EXPECT_TRUE(CloseExistingWindow("CalventaShellWindow", env_));
+  auto reply = SendInstanceMessage("CalventaShellWindow", "dance", std::chrono::seconds(1), env_);
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(*reply, "error: nope");
   EXPECT_EQ(seen, (std::vector<std::string>{"activate", "close", "dance"}));
-  EXPECT_FALSE(CloseExistingWindow("CalventaSettingsWindow")) << "nobody listens there";
+  EXPECT_FALSE(CloseExistingWindow("CalventaSettingsWindow", env_)) << "nobody listens there";
   ASSERT_TRUE(held->guard->Release().ok());
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/calventa/CalventaShellWindow.sock"));
 }
 
 TEST_F(SingleInstanceTest, ActivationGivesUpAfterAboutOneAndAHalfSeconds) {
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ActivateExistingWindow("CalventaShellWindow"));
+  EXPECT_FALSE(ActivateExistingWindow("CalventaShellWindow", env_));
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::milliseconds(3000));
@@ -80,7 +76,7 @@ TEST_F(SingleInstanceTest, RefusesAFolderOthersCanWrite) {
   std::string shared = dir_ + "/calventa";
   ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
   ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-  auto r = AcquireSingleInstance("Local\\Calventa.Shell.Singleton");
+  auto r = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.message().find("not a private folder"), std::string::npos) << r.message();
 }
