@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/environment.h"
 #include "platform/desktop_folders.h"
 #include "platform/file_icons.h"
 #include "platform/file_operations.h"
@@ -15,7 +16,11 @@ namespace calventa::platform {
 // Themed icons (GtkIconTheme, one private instance behind a lock); needs no display.
 std::shared_ptr<FileIcons> NewLinuxFileIcons();
 // .desktop entries through GKeyFile, .url through its [InternetShortcut] URL.
+// Entries are shown or left out for env's $XDG_CURRENT_DESKTOP (the
+// process's without one); localised keys and programs on PATH are GLib's
+// lookups in the process's own environment.
 std::shared_ptr<ShortcutReader> NewLinuxShortcutReader();
+std::shared_ptr<ShortcutReader> NewLinuxShortcutReader(std::shared_ptr<const Environment> env);
 // GDesktopAppInfo for .desktop entries, the default handler otherwise; g_file_trash.
 std::shared_ptr<FileOperations> NewLinuxFileOperations();
 // inotify on the direct entries of each folder.

@@ -172,12 +172,11 @@ std::vector<std::string> keyLocaleList(GKeyFile* kf, const char* key) {
 }
 
 // OnlyShowIn and NotShowIn against $XDG_CURRENT_DESKTOP, first match wins.
-bool shownInCurrentDesktop(GKeyFile* kf) {
+bool shownInCurrentDesktop(GKeyFile* kf, const Environment& env) {
   bool hasOnly = g_key_file_has_key(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN, nullptr);
   auto only = keyList(kf, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
   auto notIn = keyList(kf, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
-  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-  for (const auto& desktop : splitString(current ? current : "", ':')) {
+  for (const auto& desktop : splitString(env.get("XDG_CURRENT_DESKTOP").value_or(""), ':')) {
     if (desktop.empty()) continue;
     for (const auto& o : only)
       if (o == desktop) return true;
@@ -189,6 +188,8 @@ bool shownInCurrentDesktop(GKeyFile* kf) {
 
 class LinuxShortcutReader final : public ShortcutReader {
  public:
+  explicit LinuxShortcutReader(std::shared_ptr<const Environment> env) : env_(std::move(env)) {}
+
   Result<ShortcutMetadata> ResolveShortcutMetadata(const std::string& rawPath) override {
     std::string path = trimSpace(rawPath);
     if (path.empty()) return Error("resolve shortcut metadata: empty path");
@@ -238,18 +239,27 @@ class LinuxShortcutReader final : public ShortcutReader {
     e.Keywords = keyLocaleList(kf, "Keywords");
 
     if (keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN) ||
-        keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || !shownInCurrentDesktop(kf) ||
+        keyBool(kf, kGroup, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY) || !shownInCurrentDesktop(kf, *env_) ||
         !checkStartable(kf).ok()) {
       e.Listed = false;
     }
     return e;
   }
+
+ private:
+  const std::shared_ptr<const Environment> env_;
 };
 
 }  // namespace
 
 std::shared_ptr<ShortcutReader> NewLinuxShortcutReader() {
-  return std::make_shared<LinuxShortcutReader>();
+  // The process's environment lives as long as the process.
+  return NewLinuxShortcutReader(
+      std::shared_ptr<const Environment>(&processEnvironment(), [](const Environment*) {}));
+}
+
+std::shared_ptr<ShortcutReader> NewLinuxShortcutReader(std::shared_ptr<const Environment> env) {
+  return std::make_shared<LinuxShortcutReader>(std::move(env));
 }
 
 }  // namespace calventa::platform

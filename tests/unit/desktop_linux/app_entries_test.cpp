@@ -58,7 +58,9 @@ class AppEntriesTest : public ::testing::Test {
       ::chmod((bin + "/" + program).c_str(), 0755);
     }
     path = std::make_unique<EnvGuard>("PATH", (bin + ":/usr/bin:/bin").c_str());
-    platform.shortcuts = platform::NewLinuxShortcutReader();
+    auto session = std::make_shared<MapEnvironment>();
+    session->set("XDG_CURRENT_DESKTOP", "GNOME");
+    platform.shortcuts = platform::NewLinuxShortcutReader(session);
     platform.clock = std::make_shared<FakeClock>();
   }
 
@@ -75,7 +77,6 @@ class AppEntriesTest : public ::testing::Test {
     return names;
   }
 
-  EnvGuard desktopEnv{"XDG_CURRENT_DESKTOP", "GNOME"};
   TempDir tmp;
   std::string apps;
   std::unique_ptr<EnvGuard> path;

@@ -28,6 +28,13 @@ const std::string kDataHome = [] {
   return dir;
 }();
 
+// A reader for a session of that desktop; the process's variables stay.
+std::shared_ptr<ShortcutReader> readerIn(const std::string& currentDesktop) {
+  auto env = std::make_shared<MapEnvironment>();
+  env->set("XDG_CURRENT_DESKTOP", currentDesktop);
+  return NewLinuxShortcutReader(env);
+}
+
 TEST(DesktopEntry, ExecTargetArgumentsAndLocalisedTexts) {
   EnvGuard lang("LANGUAGE", "de");
   auto reader = NewLinuxShortcutReader();
@@ -47,7 +54,6 @@ TEST(DesktopEntry, ExecTargetArgumentsAndLocalisedTexts) {
 }
 
 TEST(DesktopEntry, EntriesLeftOutOfMenus) {
-  EnvGuard desktopEnv("XDG_CURRENT_DESKTOP", "XFCE");
   struct Case {
     const char* file;
     bool listed;
@@ -57,15 +63,15 @@ TEST(DesktopEntry, EntriesLeftOutOfMenus) {
       {"kde-only.desktop", false},      {"not-in-xfce.desktop", false},
       {"python3.11.desktop", true},
   };
-  auto reader = NewLinuxShortcutReader();
+  auto reader = readerIn("XFCE");
   for (const auto& c : cases) {
     auto e = reader->ReadDesktopEntry(kApps + c.file);
     ASSERT_TRUE(e.ok()) << c.file;
     EXPECT_EQ(e->Listed, c.listed) << c.file;
   }
-  EnvGuard kde("XDG_CURRENT_DESKTOP", "KDE");
-  EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "kde-only.desktop")->Listed);
-  EXPECT_TRUE(reader->ReadDesktopEntry(kApps + "not-in-xfce.desktop")->Listed);
+  auto kde = readerIn("KDE");
+  EXPECT_TRUE(kde->ReadDesktopEntry(kApps + "kde-only.desktop")->Listed);
+  EXPECT_TRUE(kde->ReadDesktopEntry(kApps + "not-in-xfce.desktop")->Listed);
 }
 
 TEST(DesktopEntry, GenericNameAndCategories) {

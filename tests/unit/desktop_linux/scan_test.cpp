@@ -33,7 +33,9 @@ class ScanTest : public ::testing::Test {
     setMtime(home + "/public/Desktop/shared.txt", t + 20);
     setMtime(home + "/Desktop/notes.txt", t + 30);
     icons = std::make_shared<CountingIcons>();
-    reader = std::make_shared<CountingReader>(platform::NewLinuxShortcutReader());
+    auto session = std::make_shared<MapEnvironment>();
+    session->set("XDG_CURRENT_DESKTOP", "XFCE");
+    reader = std::make_shared<CountingReader>(platform::NewLinuxShortcutReader(session));
     platform.fileIcons = icons;
     platform.shortcuts = reader;
     platform.clock = std::make_shared<FakeClock>();
@@ -72,7 +74,6 @@ class ScanTest : public ::testing::Test {
     return nullptr;
   }
 
-  EnvGuard desktopEnv{"XDG_CURRENT_DESKTOP", "XFCE"};
   EnvGuard language{"LANGUAGE", "en"};
   TempDir tmp;
   std::string home;
