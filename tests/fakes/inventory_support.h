@@ -66,6 +66,8 @@ inline void setMtime(const std::string& path, int64_t unixSeconds, long nanos = 
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// Only for what GLib reads from the process itself (LANGUAGE for localised
+// keys, PATH for programs): everything of ours takes an Environment instead.
 class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
