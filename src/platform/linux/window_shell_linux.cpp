@@ -73,15 +73,64 @@ constexpr const char* kBridgeScript = R"JS((() => {
       port.postMessage(JSON.stringify({ id: 0, method: '__frame', args: [view] })).catch(() => {});
     })));
   }
-  // Parts the host sent once and now only names (the inventory of the
-  // state): each listener gets its own copy of the whole object.
+  // Parts of an event's argument (the inventory of the state) that the host
+  // sends whole once and later only as what changed: part name -> { version,
+  // value }. A part that cannot be rebuilt exactly throws, and the host then
+  // sends it whole. Each event gets its own copy of the whole object.
   const parts = new Map();
+  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  const partError = (key, why) => new Error('calventaHost: part ' + key + ' ' + why);
+  function applyDelta(key, previous, delta, keyField) {
+    if (!Array.isArray(previous) || !Array.isArray(delta)) throw partError(key, 'cannot be rebuilt: no list');
+    const at = new Map();
+    const twice = new Set();
+    previous.forEach((el, i) => {
+      const k = el && typeof el === 'object' ? el[keyField] : undefined;
+      if (typeof k !== 'string') return;
+      if (at.has(k)) twice.add(k); else at.set(k, i);
+    });
+    const out = [];
+    for (const entry of delta) {
+      if (entry && typeof entry === 'object' && !Array.isArray(entry)) { out.push(entry); continue; }
+      const [k, n] = Array.isArray(entry) ? entry : [entry, 1];
+      if (typeof k !== 'string' || !at.has(k) || twice.has(k))
+        throw partError(key, 'refers to an element it does not hold once: ' + JSON.stringify(k));
+      const from = at.get(k);
+      if (!Number.isInteger(n) || n < 1 || from + n > previous.length)
+        throw partError(key, 'refers past the end of its list: ' + JSON.stringify(entry));
+      for (let i = from; i < from + n; i++) out.push(previous[i]);
+    }
+    return out;
+  }
+  function rebuild(t) {
+    const key = String(t.part);
+    const held = parts.get(key);
+    if (!own(t, 'elements') && !own(t, 'delta')) {
+      if (!held || held.version !== t.version) throw partError(key, 'version ' + t.version + ' was never sent');
+      return held;
+    }
+    const head = t.head;
+    if (!head || typeof head !== 'object' || Array.isArray(head)) throw partError(key, 'has no head');
+    const list = String(t.list);
+    let elements = t.elements;
+    if (own(t, 'delta')) {
+      if (!held || held.version !== t.base)
+        throw partError(key, 'changed from version ' + t.base + ', which the page does not hold');
+      elements = applyDelta(key, held.value[list], t.delta, String(t.key));
+    }
+    if (!Array.isArray(elements)) throw partError(key, 'has no list ' + list);
+    head[list] = elements;
+    const rebuilt = { version: t.version, value: head };
+    parts.set(key, rebuilt);
+    if (__REPORT_PARTS__) {
+      const report = JSON.stringify({ id: 0, method: '__part', args: [key, String(t.version), JSON.stringify(head)] });
+      port.postMessage(report).catch(() => {});
+    }
+    return rebuilt;
+  }
   function emit(name, arg, transport) {
     if (transport && arg && typeof arg === 'object') {
-      const key = String(transport.part);
-      if (Object.prototype.hasOwnProperty.call(transport, 'value')) parts.set(key, transport.value);
-      if (!parts.has(key)) throw new Error('calventaHost: part ' + key + ' was never sent');
-      arg[key] = structuredClone(parts.get(key));
+      arg[String(transport.part)] = structuredClone(rebuild(transport).value);
     }
     const set = listeners.get(name);
     if (!set) return 0;
@@ -184,28 +233,12 @@ class LinuxWindowShell final : public WindowShell {
     });
   }
   void emitEventWithPart(const std::string& name, const ordered_json& arg, const std::string& partKey,
-                         std::shared_ptr<const std::string> partJson, uint64_t partVersion) override {
-    if (!partJson) return emitEvent(name, arg);
-    std::string head = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
-                       jsonForScript(arg) + ", {\"part\": " + jsonForScript(ordered_json(partKey));
-    onMain([this, name, head, partKey, partJson, partVersion] {
-      if (!pageLoaded_) return;
-      // Main thread only, in order with page loads: a new page has no parts.
-      auto sent = partsSent_.find(partKey);
-      bool known = sent != partsSent_.end() && sent->second == partVersion;
-      std::string script;
-      script.reserve(head.size() + (known ? 0 : partJson->size()) + 16);
-      script += head;
-      if (!known) {
-        script += ", \"value\": ";
-        script += *partJson;
-      }
-      script += "});";
-      partsSent_[partKey] = partVersion;
-      auto* eventName = new Emitted{name, script.size()};
-      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted,
-                                          eventName);
+                         std::shared_ptr<const ListPart> part) override {
+    if (!part) return emitEvent(name, arg);
+    std::string prefix = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
+                         jsonForScript(arg) + ", ";
+    onMain([this, name, prefix, partKey, part] {
+      if (pageLoaded_) pushPart(name, prefix, partKey, part, true);
     });
   }
   void quit() override {
@@ -267,7 +300,52 @@ class LinuxWindowShell final : public WindowShell {
   struct Emitted {
     std::string name;
     size_t bytes = 0;
+    // Of an event with a part: which push of which part, and how it went.
+    LinuxWindowShell* shell = nullptr;
+    std::string partKey;
+    uint64_t push = 0;
+    PartTransport transport;  // without its text
   };
+
+  // What the page holds of a part, and the latest push of it so that it can
+  // be sent whole again. Main thread only; a new page holds nothing.
+  struct PartPushes {
+    std::shared_ptr<const ListPart> part;  // of the latest push
+    bool pageHolds = false;                // false: the page's version is unknown
+    std::string name, prefix;              // the event of the latest push
+    uint64_t push = 0;
+  };
+
+  // Main thread: sends the part as the change from what the page holds when
+  // it may, else whole.
+  void pushPart(const std::string& name, const std::string& prefix, const std::string& partKey,
+                const std::shared_ptr<const ListPart>& part, bool mayDepend) {
+    PartPushes& record = partPushes_[partKey];
+    const ListPart* held = mayDepend && record.pageHolds ? record.part.get() : nullptr;
+    PartTransport transport = encodePartTransport(partKey, *part, held);
+    std::string script = std::move(transport.text);
+    script.insert(0, prefix);
+    script += ");";
+    transport.text.clear();
+    // Counted as held from here: later pushes build on it, and if it fails
+    // they fail too and the last of them sends the part whole.
+    record = PartPushes{part, true, name, prefix, ++partPushCount_};
+    auto* emitted = new Emitted{name, script.size(), this, partKey, record.push, std::move(transport)};
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted, emitted);
+  }
+
+  // Main thread: a push of a part did not reach the page's listeners.
+  void partPushFailed(const Emitted& event) {
+    auto it = partPushes_.find(event.partKey);
+    if (it == partPushes_.end() || it->second.push != event.push) return;  // a later push decides
+    PartPushes& record = it->second;
+    record.pageHolds = false;
+    // A whole part that failed is not sent again: that could go on forever.
+    if (!event.transport.dependsOnHeld || ended_.load() || !pageLoaded_) return;
+    debugPrintf("page event %s: sending part %s whole again", event.name.c_str(), event.partKey.c_str());
+    pushPart(record.name, record.prefix, event.partKey, record.part, false);
+  }
 
   static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Emitted> event(static_cast<Emitted*>(data));
@@ -276,11 +354,16 @@ class LinuxWindowShell final : public WindowShell {
     if (!value) {
       debugPrintf("page event %s failed: %s", event->name.c_str(), error ? error->message : "unknown");
       if (error) g_error_free(error);
+      if (event->shell) event->shell->partPushFailed(*event);
       return;
     }
     int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)", event->name.c_str(), delivered,
-                event->bytes);
+    std::string part;
+    if (event->shell)
+      part = strprintf("; part %s: %zu element(s) sent, %zu by reference", event->partKey.c_str(),
+                       event->transport.sent, event->transport.referenced);
+    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)%s", event->name.c_str(), delivered,
+                event->bytes, part.c_str());
     g_object_unref(value);
   }
 
@@ -392,6 +475,14 @@ class LinuxWindowShell final : public WindowShell {
                   g_get_monotonic_time() / 1000.0);
       return finish(R"({"ok":true,"result":null})");
     }
+    if (method == "__part" && reportParts_) {
+      // Tests compare the page's rebuilt part with the whole state.
+      bool valid = args.size() == 3 && args[0].is_string() && args[1].is_string() && args[2].is_string();
+      if (valid)
+        debugPrintf("page part %s version %s: %s", args[0].get<std::string>().c_str(),
+                    args[1].get<std::string>().c_str(), args[2].get<std::string>().c_str());
+      return finish(R"({"ok":true,"result":null})");
+    }
     if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
 
     bool posted = calls_.post([this, method, args, finish, errorReply] {
@@ -412,7 +503,7 @@ class LinuxWindowShell final : public WindowShell {
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->partsSent_.clear();
+    if (event == WEBKIT_LOAD_STARTED) self->partPushes_.clear();
     if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
@@ -456,7 +547,9 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
-  std::map<std::string, uint64_t> partsSent_;  // main thread only: versions the page holds
+  std::map<std::string, PartPushes> partPushes_;  // main thread only
+  uint64_t partPushCount_ = 0;                    // main thread only
+  bool reportParts_ = false;  // tests: the page reports each part it rebuilt
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
@@ -512,6 +605,10 @@ Status LinuxWindowShell::run() {
   ordered_json names = client_.methodNames();
   std::string bridge = kBridgeScript;
   bridge.replace(bridge.find("__METHODS__"), 11, jsonForScript(names));
+  const char* report = g_getenv("CALVENTA_DEBUG_PARTS");
+  reportParts_ = report && (g_ascii_strcasecmp(report, "1") == 0 || g_ascii_strcasecmp(report, "on") == 0 ||
+                            g_ascii_strcasecmp(report, "yes") == 0 || g_ascii_strcasecmp(report, "true") == 0);
+  bridge.replace(bridge.find("__REPORT_PARTS__"), 16, reportParts_ ? "true" : "false");
   WebKitUserScript* script = webkit_user_script_new(
       bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
