@@ -216,4 +216,22 @@ PartTransport encodePartTransport(std::string_view name, const ListPart& now, co
   return t;
 }
 
+PartLedger::Push PartLedger::push(const std::string& name, std::shared_ptr<const ListPart> part,
+                                  std::string context, bool mayDepend) {
+  Record& record = parts_[name];
+  const ListPart* held = mayDepend && record.held ? record.part.get() : nullptr;
+  Push p{++pushes_, encodePartTransport(name, *part, held)};
+  record = Record{std::move(part), true, std::move(context), p.id};
+  return p;
+}
+
+std::optional<PartLedger::Resend> PartLedger::failed(const std::string& name, uint64_t id,
+                                                     bool dependedOnHeld) {
+  auto it = parts_.find(name);
+  if (it == parts_.end() || it->second.push != id) return std::nullopt;  // a later push decides
+  it->second.held = false;
+  if (!dependedOnHeld) return std::nullopt;
+  return Resend{it->second.part, it->second.context};
+}
+
 }  // namespace calventa

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +54,47 @@ struct PartTransport {
   size_t referenced = 0;       // elements sent by reference
 };
 PartTransport encodePartTransport(std::string_view name, const ListPart& now, const ListPart* held);
+
+}  // namespace calventa
+
+namespace calventa {
+
+// What a receiver holds of each part, as far as the sender knows. A push is
+// counted as held at once, so later pushes build on it; when it fails, later
+// pushes that built on it fail too, and the last push of a part that fails
+// while depending on what the receiver held is to be sent whole again.
+class PartLedger {
+ public:
+  struct Push {
+    uint64_t id = 0;
+    PartTransport transport;
+  };
+  // The transport of part under name: a change from what the receiver holds
+  // when that is known and mayDepend, else whole. context comes back with a
+  // resend (the rest of the event).
+  Push push(const std::string& name, std::shared_ptr<const ListPart> part, std::string context,
+            bool mayDepend = true);
+  struct Resend {
+    std::shared_ptr<const ListPart> part;
+    std::string context;
+  };
+  // Push id of name did not reach the receiver. What it holds is unknown from
+  // here; the part to send whole when that was the latest push of name and
+  // it depended on what the receiver held (a whole one is not sent again, so
+  // a receiver that refuses everything is not sent it forever).
+  std::optional<Resend> failed(const std::string& name, uint64_t id, bool dependedOnHeld);
+  // A new receiver (a page load): it holds nothing.
+  void forget() { parts_.clear(); }
+
+ private:
+  struct Record {
+    std::shared_ptr<const ListPart> part;  // of the latest push
+    bool held = false;                     // false: what the receiver holds is unknown
+    std::string context;
+    uint64_t push = 0;
+  };
+  std::map<std::string, Record> parts_;
+  uint64_t pushes_ = 0;
+};
 
 }  // namespace calventa

@@ -222,7 +222,9 @@ class LinuxWindowShell final : public WindowShell {
   void emitEvent(const std::string& name, const ordered_json& arg) override {
     std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
                          jsonForScript(arg) + ");";
-    auto* eventName = new Emitted{name, script.size()};
+    auto* eventName = new Emitted;
+    eventName->name = name;
+    eventName->bytes = script.size();
     onMain([this, script, eventName] {
       if (!pageLoaded_) {
         delete eventName;
@@ -307,44 +309,26 @@ class LinuxWindowShell final : public WindowShell {
     PartTransport transport;  // without its text
   };
 
-  // What the page holds of a part, and the latest push of it so that it can
-  // be sent whole again. Main thread only; a new page holds nothing.
-  struct PartPushes {
-    std::shared_ptr<const ListPart> part;  // of the latest push
-    bool pageHolds = false;                // false: the page's version is unknown
-    std::string name, prefix;              // the event of the latest push
-    uint64_t push = 0;
-  };
-
   // Main thread: sends the part as the change from what the page holds when
   // it may, else whole.
   void pushPart(const std::string& name, const std::string& prefix, const std::string& partKey,
-                const std::shared_ptr<const ListPart>& part, bool mayDepend) {
-    PartPushes& record = partPushes_[partKey];
-    const ListPart* held = mayDepend && record.pageHolds ? record.part.get() : nullptr;
-    PartTransport transport = encodePartTransport(partKey, *part, held);
-    std::string script = std::move(transport.text);
+                std::shared_ptr<const ListPart> part, bool mayDepend) {
+    PartLedger::Push push = partLedger_.push(partKey, std::move(part), prefix, mayDepend);
+    std::string script = std::move(push.transport.text);
     script.insert(0, prefix);
     script += ");";
-    transport.text.clear();
-    // Counted as held from here: later pushes build on it, and if it fails
-    // they fail too and the last of them sends the part whole.
-    record = PartPushes{part, true, name, prefix, ++partPushCount_};
-    auto* emitted = new Emitted{name, script.size(), this, partKey, record.push, std::move(transport)};
+    push.transport.text.clear();
+    auto* emitted = new Emitted{name, script.size(), this, partKey, push.id, std::move(push.transport)};
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted, emitted);
   }
 
   // Main thread: a push of a part did not reach the page's listeners.
   void partPushFailed(const Emitted& event) {
-    auto it = partPushes_.find(event.partKey);
-    if (it == partPushes_.end() || it->second.push != event.push) return;  // a later push decides
-    PartPushes& record = it->second;
-    record.pageHolds = false;
-    // A whole part that failed is not sent again: that could go on forever.
-    if (!event.transport.dependsOnHeld || ended_.load() || !pageLoaded_) return;
+    auto resend = partLedger_.failed(event.partKey, event.push, event.transport.dependsOnHeld);
+    if (!resend || ended_.load() || !pageLoaded_) return;
     debugPrintf("page event %s: sending part %s whole again", event.name.c_str(), event.partKey.c_str());
-    pushPart(record.name, record.prefix, event.partKey, record.part, false);
+    pushPart(event.name, resend->context, event.partKey, resend->part, false);
   }
 
   static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
@@ -503,7 +487,7 @@ class LinuxWindowShell final : public WindowShell {
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->partPushes_.clear();
+    if (event == WEBKIT_LOAD_STARTED) self->partLedger_.forget();
     if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
@@ -547,8 +531,7 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
-  std::map<std::string, PartPushes> partPushes_;  // main thread only
-  uint64_t partPushCount_ = 0;                    // main thread only
+  PartLedger partLedger_;  // main thread only: what the page holds of each part
   bool reportParts_ = false;  // tests: the page reports each part it rebuilt
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};

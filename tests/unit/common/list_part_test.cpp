@@ -111,7 +111,9 @@ TEST_P(PartTransportTable, RebuildsTheWholeObject) {
   EXPECT_EQ(t.dependsOnHeld, !c.whole);
   EXPECT_EQ(t.sent, c.sent);
   EXPECT_EQ(t.referenced, c.referenced);
-  if (*c.delta) EXPECT_EQ(j["delta"].dump(), c.delta);
+  if (*c.delta) {
+    EXPECT_EQ(j["delta"].dump(), c.delta);
+  }
   for (unsigned char ch : t.text) EXPECT_LT(ch, 0x80);
 
   std::optional<Held> held;
@@ -225,6 +227,70 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"", ""}));
 
 TEST(KeyedElementTest, NoTextNoKey) { EXPECT_TRUE(keyedElement(nullptr, "id").key().empty()); }
+
+// The sender's ledger: a push the page never got, or a page that reloaded,
+// never leaves a change built on what the page does not hold.
+std::shared_ptr<const ListPart> shared(ListPart p) { return std::make_shared<const ListPart>(std::move(p)); }
+
+TEST(PartLedgerTest, ChangesBuildOnTheLatestPush) {
+  PartLedger ledger;
+  auto v1 = shared(part(1, {{"a", 1}, {"b", 2}}));
+  auto v2 = shared(part(2, {{"a", 1}, {"b", 3}}, v1.get()));
+  auto first = ledger.push("desktop", v1, "event 1");
+  EXPECT_FALSE(first.transport.dependsOnHeld);
+  auto second = ledger.push("desktop", v2, "event 2");
+  EXPECT_TRUE(second.transport.dependsOnHeld);
+  EXPECT_EQ(second.transport.sent, 1u);
+  EXPECT_GT(second.id, first.id);
+  auto again = ledger.push("desktop", v2, "event 3");
+  EXPECT_EQ(again.transport.text, R"({"part":"desktop","version":2})");
+  // Parts are kept apart.
+  EXPECT_FALSE(ledger.push("other", v2, "").transport.dependsOnHeld);
+}
+
+TEST(PartLedgerTest, AFailedChangeIsSentWholeOnce) {
+  PartLedger ledger;
+  auto v1 = shared(part(1, {{"a", 1}}));
+  auto v2 = shared(part(2, {{"a", 1}, {"b", 2}}, v1.get()));
+  ledger.push("desktop", v1, "event 1");
+  auto change = ledger.push("desktop", v2, "event 2");
+  auto resend = ledger.failed("desktop", change.id, change.transport.dependsOnHeld);
+  ASSERT_TRUE(resend);
+  EXPECT_EQ(resend->part, v2);
+  EXPECT_EQ(resend->context, "event 2");
+  auto whole = ledger.push("desktop", resend->part, resend->context, false);
+  EXPECT_FALSE(whole.transport.dependsOnHeld);
+  EXPECT_EQ(whole.transport.sent, 2u);
+  // The whole one failing too: not sent again, and the next push is whole.
+  EXPECT_FALSE(ledger.failed("desktop", whole.id, whole.transport.dependsOnHeld));
+  EXPECT_FALSE(ledger.push("desktop", v2, "event 3").transport.dependsOnHeld);
+}
+
+TEST(PartLedgerTest, AnEarlierFailureLeavesItToTheLatestPush) {
+  PartLedger ledger;
+  auto v1 = shared(part(1, {{"a", 1}}));
+  auto v2 = shared(part(2, {{"a", 1}, {"b", 2}}, v1.get()));
+  auto v3 = shared(part(3, {{"a", 1}, {"b", 2}, {"c", 3}}, v2.get()));
+  ledger.push("desktop", v1, "event 1");
+  auto p2 = ledger.push("desktop", v2, "event 2");
+  auto p3 = ledger.push("desktop", v3, "event 3");  // built on p2
+  EXPECT_FALSE(ledger.failed("desktop", p2.id, true)) << "p3 will fail as well and decide";
+  auto resend = ledger.failed("desktop", p3.id, true);
+  ASSERT_TRUE(resend);
+  EXPECT_EQ(resend->part, v3);
+  EXPECT_FALSE(ledger.failed("elsewhere", p3.id, true));
+}
+
+TEST(PartLedgerTest, ANewPageHoldsNothing) {
+  PartLedger ledger;
+  auto v1 = shared(part(1, {{"a", 1}}));
+  auto p1 = ledger.push("desktop", v1, "event 1");
+  ledger.forget();
+  EXPECT_FALSE(ledger.failed("desktop", p1.id, true)) << "a push to the old page";
+  auto p2 = ledger.push("desktop", v1, "event 2");
+  EXPECT_FALSE(p2.transport.dependsOnHeld);
+  EXPECT_EQ(p2.transport.sent, 1u);
+}
 
 }  // namespace
 }  // namespace calventa
