@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
-const source = readFileSync(new URL('../../../src/platform/linux/window_shell_linux.cpp', import.meta.url), 'utf8');
+const source = readFileSync(new URL('../../../src/platform/linux/bridge_script.h', import.meta.url), 'utf8');
 const script = source.match(/kBridgeScript = R"JS\(([\s\S]*?)\)JS"/)[1];
 
 function bridge({ report = false } = {}) {
