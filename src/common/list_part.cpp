@@ -68,7 +68,8 @@ void appendHead(std::string& out, const ListPart& part) {
 }
 
 // The elements of now that held has identical under a key held names once,
-// as runs of held's order; the rest whole. Empty when nothing is shared.
+// as runs of held's order; the rest whole. False when nothing is shared or
+// an element is not an object (it would read as a reference).
 bool appendDelta(std::string& out, PartTransport& t, const ListPart& now, const ListPart& held) {
   std::unordered_map<std::string_view, size_t> at;
   at.reserve(held.elements.size());

@@ -62,18 +62,18 @@ Held rebuild(const ordered_json& t, const std::optional<Held>& held) {
 std::shared_ptr<const std::string> text(const std::string& s) { return std::make_shared<const std::string>(s); }
 
 // Elements "{"id":"<key>","v":<value>}"; a key of "-" leaves the id out.
-struct Spec {
+struct Row {
   std::string key;
   int value = 0;
 };
 
-ListPart part(uint64_t version, const std::vector<Spec>& specs, const ListPart* reuse = nullptr) {
+ListPart part(uint64_t version, const std::vector<Row>& rows, const ListPart* reuse = nullptr) {
   ListPart p;
   p.version = version;
   p.listField = "items";
   p.keyField = "id";
   p.head = R"({"items":null,"ready":true,"label":"v)" + std::to_string(version) + "\"}";
-  for (const Spec& s : specs) {
+  for (const Row& s : rows) {
     std::string json = s.key == "-" ? R"({"v":)" + std::to_string(s.value) + "}"
                                     : R"({"id":")" + s.key + R"(","v":)" + std::to_string(s.value) + "}";
     EncodedElement e = keyedElement(text(json), "id");
@@ -88,9 +88,9 @@ ListPart part(uint64_t version, const std::vector<Spec>& specs, const ListPart* 
 
 struct Case {
   const char* name;
-  std::vector<Spec> before;  // empty with noBefore: the first push
+  std::vector<Row> before;  // empty with noBefore: the first push
   bool noBefore = false;
-  std::vector<Spec> now;
+  std::vector<Row> now;
   bool whole;              // sent whole rather than as a change
   size_t sent, referenced;
   const char* delta = "";  // the delta entries expected, when given
@@ -190,11 +190,11 @@ TEST(PartTransportTest, ElementsThatAreNotObjectsAreSentWhole) {
 }
 
 TEST(PartTransportTest, OneChangeAmongManyIsSmall) {
-  std::vector<Spec> specs;
-  for (int i = 0; i < 2300; ++i) specs.push_back({"/home/user/Desktop/a fairly long file name " + std::to_string(i), i});
-  ListPart before = part(1, specs);
-  specs.insert(specs.begin() + 1000, Spec{"/home/user/Desktop/added", 1});
-  ListPart now = part(2, specs, &before);
+  std::vector<Row> rows;
+  for (int i = 0; i < 2300; ++i) rows.push_back({"/home/user/Desktop/a fairly long file name " + std::to_string(i), i});
+  ListPart before = part(1, rows);
+  rows.insert(rows.begin() + 1000, Row{"/home/user/Desktop/added", 1});
+  ListPart now = part(2, rows, &before);
   PartTransport whole = encodePartTransport("desktop", now, nullptr);
   PartTransport change = encodePartTransport("desktop", now, &before);
   std::printf("2,301 elements: whole %zu bytes, after one addition %zu bytes\n", whole.text.size(),
