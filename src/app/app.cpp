@@ -250,6 +250,7 @@ UIState App::GetState() {
 void App::emitState() {
   auto* shell = link_.ready();
   if (!shell) return;
+  std::lock_guard order(emitMu_);
   // The inventory part is encoded once per snapshot, item by item; the shell
   // sends the page only the items it does not hold (see state_parts.h).
   auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
