@@ -151,6 +151,12 @@ void App::domReady(platform::WindowShell&) {
   hoverMonitor_.start(deps_.hoverPollPeriod);
 }
 
+void App::pageReloaded(platform::WindowShell&) {
+  // The window and the services carry on; the new page only needs the state.
+  debugPrintf("page reloaded");
+  emitState();
+}
+
 bool App::beforeClose(platform::WindowShell& shell) {
   debugPrintf("before close");
   if (settingsProfile() || allowClose_.load()) return false;

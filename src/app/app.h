@@ -96,6 +96,7 @@ class App final : public platform::ShellClient {
   // Life-cycle hooks.
   void startup(platform::WindowShell& shell) override;
   void domReady(platform::WindowShell& shell) override;
+  void pageReloaded(platform::WindowShell& shell) override;
   bool beforeClose(platform::WindowShell& shell) override;
   void shutdown(platform::WindowShell& shell) override;
 
