@@ -32,6 +32,21 @@ Result<Display*> openMotionDisplay() {
   return d;
 }
 
+// A warped pointer (XWarpPointer: xdotool, some tools and games) makes no
+// raw motion; it does cross windows. Crossings of every top-level window
+// therefore count too. Errors for windows gone meanwhile are trapped.
+void watchWindowCrossings(Display* d, Window w) {
+  XSelectInput(d, w, EnterWindowMask | LeaveWindowMask);
+}
+
+void watchTopLevelCrossings(Display* d, Window root) {
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, root, &rootReturn, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; i++) watchWindowCrossings(d, children[i]);
+  if (children) XFree(children);
+}
+
 // Raw motion reaches the root window whatever grabs are active (from XInput
 // 2.1 on); window changes come as the root's substructure notices.
 Status selectNotices(Display* d, XErrorTrap& trap, int* opcode) {
@@ -50,6 +65,7 @@ Status selectNotices(Display* d, XErrorTrap& trap, int* opcode) {
   Window root = DefaultRootWindow(d);
   XISelectEvents(d, root, &mask, 1);
   XSelectInput(d, root, SubstructureNotifyMask);
+  watchTopLevelCrossings(d, root);
   auto errors = trap.sync();
   if (!errors.empty()) return errorf("pointer motion: selecting events: %s", errors.front().text.c_str());
   debugPrintf("pointer motion: XInput %d.%d raw motion on the root window", major, minor);
@@ -60,6 +76,8 @@ bool isNotice(const XEvent& ev, int opcode) {
   switch (ev.type) {
     case GenericEvent:
       return ev.xcookie.extension == opcode && ev.xcookie.evtype == XI_RawMotion;
+    case EnterNotify:
+    case LeaveNotify:
     case ConfigureNotify:
     case MapNotify:
     case UnmapNotify:
@@ -69,6 +87,14 @@ bool isNotice(const XEvent& ev, int opcode) {
     default:
       return false;
   }
+}
+
+// A window that has just become a top-level one (created on the root, or
+// reparented to it).
+Window newTopLevel(const XEvent& ev, Window root) {
+  if (ev.type == CreateNotify && ev.xcreatewindow.parent == root) return ev.xcreatewindow.window;
+  if (ev.type == ReparentNotify && ev.xreparent.parent == root) return ev.xreparent.window;
+  return 0;
 }
 
 class X11PointerMotion final : public PointerMotion {
@@ -118,23 +144,30 @@ class X11PointerMotion final : public PointerMotion {
       int opcode = -1;
       Status st = selectNotices(d, trap, &opcode);
       started.set_value(st);  // Start returns here; started is gone after this
-      if (st) loop(d, opcode);
+      if (st) loop(d, trap, opcode);
     }
     XCloseDisplay(d);
   }
 
   // Blocks on the connection and the stop signal; never wakes on a timer.
-  void loop(Display* d, int opcode) {
+  void loop(Display* d, XErrorTrap& trap, int opcode) {
+    Window root = DefaultRootWindow(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
-      bool notice = false;
+      bool notice = false, watched = false;
       while (XPending(d)) {
         XEvent ev;
         XNextEvent(d, &ev);
         notice = notice || isNotice(ev, opcode);
+        if (Window w = newTopLevel(ev, root)) {
+          watchWindowCrossings(d, w);
+          watched = true;
+        }
       }
+      if (watched) trap.sync();  // drops the errors of windows already gone
       // One notice per burst: a fast pointer sends hundreds of events a second.
       if (notice) onNotice_();
+      if (XPending(d)) continue;  // the sync may have queued more
       fds[0].revents = fds[1].revents = 0;
       if (poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
