@@ -54,15 +54,20 @@ still_for 4 "orb mode, pointer still"
 [ "$STILL_WAKES" -le 2 ] || fail "the hover monitor ticked $STILL_WAKES times with the pointer still"
 pass "orb at rest: the hover monitor sleeps"
 
-# From the ring around the orb (inside the window's shape, so no window is
-# crossed) onto the orb as a device moves it: only raw motion tells.
+# Onto the orb while another client grabs the pointer, as a window manager
+# does during a move: the shell's window sees no motion and no crossing,
+# only the root's raw motion can wake the monitor.
 xtest_move() { python3 "$(dirname "$0")/xtest_move.py" "$@"; }
-xdotool mousemove 1848 539
+xdotool mousemove 1848 539  # the ring around the orb
 sleep 1
 shape_is "$ORB_ELLIPSE" || fail "the ring around the orb expanded the panel"
-for x in 1856 1864 1872 1878; do xtest_move $x 539; done
-wait_until 5 shape_is "$PANEL" || fail "resting on the orb did not expand it (shape $(shape_of))"
-pass "moved onto the orb by raw motion alone: expanded after the dwell"
+spawn grab python3 "$(dirname "$0")/xtest_move.py" --grab-until "$WORK/release" 1856 539 1864 539 1872 539 1878 539
+grab_pid=$LAST_PID
+wait_until 5 shape_is "$PANEL" || fail "moved onto the orb under a grab, the panel did not expand (shape $(shape_of))"
+touch "$WORK/release"
+wait_until 10 process_gone "$grab_pid" || fail "the grabbing helper did not end"
+wait "$grab_pid" || fail "the grabbing helper failed: $(cat "$WORK/grab.out")"
+pass "moved onto the orb under another client's grab (raw motion only): expanded after the dwell"
 
 xdotool mousemove 1500 540  # still on the panel
 sleep 1

@@ -14,6 +14,7 @@
 
 #include "common/debug_log.h"
 #include "common/strings.h"
+#include "platform/linux/shell_window_linux.h"
 #include "platform/linux/x_error_trap.h"
 
 #include <X11/Xlib.h>
@@ -32,19 +33,25 @@ Result<Display*> openMotionDisplay() {
   return d;
 }
 
-// A warped pointer (XWarpPointer: xdotool, some tools and games) makes no
-// raw motion; it does cross windows. Crossings of every top-level window
-// therefore count too. Errors for windows gone meanwhile are trapped.
-void watchWindowCrossings(Display* d, Window w) {
-  XSelectInput(d, w, EnterWindowMask | LeaveWindowMask);
-}
-
-void watchTopLevelCrossings(Display* d, Window root) {
-  Window rootReturn = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, root, &rootReturn, &parent, &children, &count)) return;
-  for (unsigned i = 0; i < count; i++) watchWindowCrossings(d, children[i]);
-  if (children) XFree(children);
+// A warped pointer (XWarpPointer: xdotool, keyboard pointer tools) makes no
+// raw motion. The shell's own window is where that matters, so its motion
+// and crossings count too: XInput2 lets several clients select them there.
+void watchShellWindow(Display* d, XErrorTrap& trap, unsigned long& watched) {
+  auto info = CurrentShellWindow();
+  if (!info || !info->xid || info->xid == watched) return;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_Motion);
+  XISetMask(bits, XI_Enter);
+  XISetMask(bits, XI_Leave);
+  XIEventMask mask;
+  mask.deviceid = XIAllMasterDevices;
+  mask.mask_len = sizeof bits;
+  mask.mask = bits;
+  watched = info->xid;  // tried once per window, so a failure is logged once
+  XISelectEvents(d, info->xid, &mask, 1);
+  auto errors = trap.sync();
+  if (!errors.empty())
+    debugPrintf("pointer motion: watching the shell window: %s", errors.front().text.c_str());
 }
 
 // Raw motion reaches the root window whatever grabs are active (from XInput
@@ -65,7 +72,6 @@ Status selectNotices(Display* d, XErrorTrap& trap, int* opcode) {
   Window root = DefaultRootWindow(d);
   XISelectEvents(d, root, &mask, 1);
   XSelectInput(d, root, SubstructureNotifyMask);
-  watchTopLevelCrossings(d, root);
   auto errors = trap.sync();
   if (!errors.empty()) return errorf("pointer motion: selecting events: %s", errors.front().text.c_str());
   debugPrintf("pointer motion: XInput %d.%d raw motion on the root window", major, minor);
@@ -75,9 +81,9 @@ Status selectNotices(Display* d, XErrorTrap& trap, int* opcode) {
 bool isNotice(const XEvent& ev, int opcode) {
   switch (ev.type) {
     case GenericEvent:
-      return ev.xcookie.extension == opcode && ev.xcookie.evtype == XI_RawMotion;
-    case EnterNotify:
-    case LeaveNotify:
+      return ev.xcookie.extension == opcode &&
+             (ev.xcookie.evtype == XI_RawMotion || ev.xcookie.evtype == XI_Motion ||
+              ev.xcookie.evtype == XI_Enter || ev.xcookie.evtype == XI_Leave);
     case ConfigureNotify:
     case MapNotify:
     case UnmapNotify:
@@ -87,14 +93,6 @@ bool isNotice(const XEvent& ev, int opcode) {
     default:
       return false;
   }
-}
-
-// A window that has just become a top-level one (created on the root, or
-// reparented to it).
-Window newTopLevel(const XEvent& ev, Window root) {
-  if (ev.type == CreateNotify && ev.xcreatewindow.parent == root) return ev.xcreatewindow.window;
-  if (ev.type == ReparentNotify && ev.xreparent.parent == root) return ev.xreparent.window;
-  return 0;
 }
 
 class X11PointerMotion final : public PointerMotion {
@@ -151,23 +149,19 @@ class X11PointerMotion final : public PointerMotion {
 
   // Blocks on the connection and the stop signal; never wakes on a timer.
   void loop(Display* d, XErrorTrap& trap, int opcode) {
-    Window root = DefaultRootWindow(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_, POLLIN, 0}};
+    unsigned long watched = 0;
     for (;;) {
-      bool notice = false, watched = false;
+      // Realized after the start, or anew; its sync may queue events, read below.
+      watchShellWindow(d, trap, watched);
+      bool notice = false;
       while (XPending(d)) {
         XEvent ev;
         XNextEvent(d, &ev);
         notice = notice || isNotice(ev, opcode);
-        if (Window w = newTopLevel(ev, root)) {
-          watchWindowCrossings(d, w);
-          watched = true;
-        }
       }
-      if (watched) trap.sync();  // drops the errors of windows already gone
       // One notice per burst: a fast pointer sends hundreds of events a second.
       if (notice) onNotice_();
-      if (XPending(d)) continue;  // the sync may have queued more
       fds[0].revents = fds[1].revents = 0;
       if (poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
