@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/hover_monitor.h"
+#include "platform/unsupported.h"
 #include "modes_support.h"
 
 namespace calventa::testing {
@@ -205,13 +206,18 @@ TEST(HoverWake, WithoutPointerNoticesItPollsThroughout) {
 }
 
 TEST(HoverWake, APlatformWithoutNoticesPolls) {
-  Controller c("shell", false, true,
-               ControllerExtras{false, true, {}, [](app::AppDeps& d) { d.platform.pointerMotion = nullptr; }});
-  c.start();
-  EXPECT_TRUE(c.app->hoverMonitor().polling());
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(c.app->hoverMonitor().runDueTick());
-    c.fake.clock->advance(120ms);
+  for (bool none : {true, false}) {
+    SCOPED_TRACE(none ? "no pointer source" : "the unsupported pointer source");
+    Controller c("shell", false, true, ControllerExtras{false, true, {}, [none](app::AppDeps& d) {
+                   if (none) d.platform.pointerMotion = nullptr;
+                   else d.platform.pointerMotion = std::make_shared<platform::UnsupportedPointerMotion>();
+                 }});
+    c.start();
+    EXPECT_TRUE(c.app->hoverMonitor().polling());
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(c.app->hoverMonitor().runDueTick());
+      c.fake.clock->advance(120ms);
+    }
   }
 }
 
