@@ -20,6 +20,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 unset CALVENTA_START_HIDDEN CALVENTA_DEBUG_SHOW CALVENTA_KEEP_DESKTOP_ICONS
+# No test reaches the internet: the sidebar's weather and news requests go to
+# a closed local port unless the test serves them itself.
+export CALVENTA_SIDEBAR_TEST_BASE=http://127.0.0.1:9
 DEBUG_LOG=$XDG_RUNTIME_DIR/calventa_debug.log
 
 _pids=()
