@@ -37,7 +37,9 @@ _cleanup() {
     echo "--- debug log ---"; cat "$DEBUG_LOG" 2>/dev/null || true
     for f in "$WORK"/*.out; do [ -f "$f" ] && { echo "--- $f ---"; tail -n 40 "$f"; }; done
   fi
-  rm -rf "$WORK"
+  # A web process can outlive its shell by a moment and still write its
+  # shader cache: try again rather than fail a test that passed.
+  for _ in 1 2 3 4 5; do rm -rf "$WORK" 2>/dev/null && break; sleep 0.5; done
   exit $status
 }
 trap _cleanup EXIT
