@@ -68,7 +68,7 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       modes_(options_.Mode, base, initialView(base, options_, settings_.uiSizePercent()), link_,
              WindowModesDeps{deps_.platform.clock, deps_.platform.placement,
                              [this] { return settings_.uiSizePercent(); }, [this] { emitState(); }}),
-      hoverMonitor_(modes_, link_, deps_.platform.placement),
+      hoverMonitor_(modes_, link_, deps_.platform.placement, deps_.platform.pointerMotion),
       desktopIcons_(deps_.platform.desktopIcons, deps_.platform.desktopIconsMarker,
                     deps_.platform.clock, link_),
       autoStart_(deps_.platform.autostart, deps_.platform.clock, deps_.executablePath),
@@ -149,6 +149,12 @@ void App::domReady(platform::WindowShell&) {
     modes_.showOrbWindow();
   }
   hoverMonitor_.start(deps_.hoverPollPeriod);
+}
+
+void App::pageReloaded(platform::WindowShell&) {
+  // The window and the services carry on; the new page only needs the state.
+  debugPrintf("page reloaded");
+  emitState();
 }
 
 bool App::beforeClose(platform::WindowShell& shell) {
@@ -250,13 +256,13 @@ UIState App::GetState() {
 void App::emitState() {
   auto* shell = link_.ready();
   if (!shell) return;
-  // The inventory part is encoded once per snapshot and crosses to the page
-  // only when it changed (see state_parts.h).
+  std::lock_guard order(emitMu_);
+  // The inventory part is encoded once per snapshot, item by item; the shell
+  // sends the page only the items it does not hold (see state_parts.h).
   auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
   ordered_json j = buildUIState(partsWithoutDesktop());
   j["desktop"] = nullptr;
-  EncodedPart part = desktopPart_.encode(snapshot);
-  shell->emitEventWithPart("calventa:state", j, "desktop", part.json, part.version);
+  shell->emitEventWithPart("calventa:state", j, "desktop", desktopPart_.encode(snapshot));
 }
 
 }  // namespace calventa::app

@@ -9,7 +9,8 @@
 //     WindowGeometry     metrics, view, size, orb rectangle and offset: one lock.
 //     WindowFrame        measures and shapes the real window; no state.
 //     HoverTracker       hover cool-down, dwell, last rectangle: its own lock.
-//   HoverMonitor         the ticker and the one hover tick (poll).
+//   HoverMonitor         the ticker, asleep while the pointer is still, and
+//                        the one hover tick (poll).
 //   SettingsController   the values this process holds (one lock) and this
 //                        process's load-modify-save of the store (another);
 //                        the watcher.
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,7 @@ class App final : public platform::ShellClient {
   // Life-cycle hooks.
   void startup(platform::WindowShell& shell) override;
   void domReady(platform::WindowShell& shell) override;
+  void pageReloaded(platform::WindowShell& shell) override;
   bool beforeClose(platform::WindowShell& shell) override;
   void shutdown(platform::WindowShell& shell) override;
 
@@ -147,6 +150,10 @@ class App final : public platform::ShellClient {
   ShellEvents events_;
   std::unique_ptr<desktop::Service> desktopService_;
   DesktopPartCache desktopPart_;
+  // Held from reading the parts to posting the push, so that pushes reach the
+  // page in the order their states were built (a later state never lands
+  // before an earlier one). Innermost: callers hold no part lock here.
+  std::mutex emitMu_;
   // Set once at start-up, read from any thread.
   std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};

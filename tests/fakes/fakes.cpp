@@ -27,6 +27,7 @@ Result<Rect> FakeWindowShell::bounds() {
 }
 
 void FakeWindowShell::emitEvent(const std::string& name, const nlohmann::ordered_json& arg) {
+  if (beforeEmit) beforeEmit(arg);
   std::lock_guard lock(mu_);
   calls_.push_back("event:" + name);
   events_.push_back(arg);
@@ -62,6 +63,7 @@ platform::Platform FakePlatform::bundle() const {
   platform::Platform p;
   p.clock = clock;
   p.placement = placement;
+  p.pointerMotion = pointerMotion;
   p.desktopIcons = desktopIcons;
   p.hotkey = hotkey;
   p.tray = tray;
