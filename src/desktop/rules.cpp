@@ -134,16 +134,27 @@ bool lessItem(const Item& a, const Item& b) {
 }
 
 void sortItems(std::vector<Item>& items) {
+  // compareItems with every part worked out once per item, not per comparison.
   struct Keyed {
+    int rank;
+    int priority;    // the source's, for folders and applications
+    int64_t newest;  // minus the time, for everything else
     std::string lower;
     size_t index;
   };
   std::vector<Keyed> keys;
   keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) keys.push_back({lowerUnicode(items[i].Name), i});
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    bool bySource = item.Category == "folder" || item.Category == "application";
+    keys.push_back({categoryRank(item.Category), bySource ? sourcePriority(item.Source) : 0,
+                    bySource ? 0 : -item.ModifiedUnix, lowerUnicode(item.Name), i});
+  }
   std::sort(keys.begin(), keys.end(), [&](const Keyed& x, const Keyed& y) {
-    int c = compareItems(items[x.index], x.lower, items[y.index], y.lower);
-    if (c != 0) return c < 0;
+    if (x.rank != y.rank) return x.rank < y.rank;
+    if (x.priority != y.priority) return x.priority < y.priority;
+    if (x.newest != y.newest) return x.newest < y.newest;
+    if (int c = x.lower.compare(y.lower); c != 0) return c < 0;
     return items[x.index].Path < items[y.index].Path;
   });
   std::vector<Item> sorted;

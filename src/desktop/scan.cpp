@@ -15,14 +15,21 @@ namespace {
 // Folders below an application root that are still read.
 constexpr int kMaxApplicationFolderDepth = 4;
 
-// Only regular files are read: a pipe named like a shortcut would block the scan.
-bool isRegularFile(const std::string& path) {
-  auto st = statPath(path, true);
-  return st.ok() && st->has_value() && (*st)->isRegular;
-}
-
 void keepValidUTF8(std::string& s) {
   if (!validUTF8(s)) s.clear();
+}
+
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether name lowers to "desktop.ini"; a name of ASCII letters needs no
+// Unicode tables for that.
+bool isDesktopIni(const std::string& name) {
+  if (isAscii(name)) return equalFoldAscii(name, "desktop.ini");
+  return lowerUnicode(name) == "desktop.ini";
 }
 
 }  // namespace
@@ -33,8 +40,8 @@ struct Service::ScanContext {
   // Desktop file IDs met in the application roots: an entry of an earlier
   // root (the user's) shadows the same ID in a later one.
   std::unordered_set<std::string> desktopIDs;
-  // Modification times of the listed paths, for the icon cache.
-  std::unordered_map<std::string, int64_t> mtimes;
+  // What the listed paths are now, for the icon cache.
+  std::unordered_map<std::string, FileKey> keys;
   // Paths whose built items were reused or remembered by this scan.
   std::unordered_set<std::string> built;
 };
@@ -51,18 +58,18 @@ bool builtFromNameAlone(const Item& item) {
 }  // namespace
 
 std::optional<Item> Service::builtItem(const std::string& path, const std::string& source,
-                                       int64_t mtimeUnixNano) {
+                                       const FileKey& key) {
   std::lock_guard lock(builtMu_);
   auto it = built_.find(path);
-  if (it == built_.end() || it->second.mtimeUnixNano != mtimeUnixNano || it->second.source != source)
+  if (it == built_.end() || !(it->second.key == key) || it->second.source != source)
     return std::nullopt;
   return it->second.item;
 }
 
-void Service::rememberBuilt(const Item& item, int64_t mtimeUnixNano, ScanContext& ctx) {
+void Service::rememberBuilt(const Item& item, const FileKey& key, ScanContext& ctx) {
   ctx.built.insert(item.Path);
   std::lock_guard lock(builtMu_);
-  built_[item.Path] = BuiltEntry{mtimeUnixNano, item.Source, item};
+  built_[item.Path] = BuiltEntry{key, item.Source, item};
 }
 
 void Service::pruneBuilt(const ScanContext& ctx) {
@@ -81,7 +88,12 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   std::vector<Item> items;
   std::vector<std::string> errors;
   auto take = [&](ItemsAndStatus r) {
-    for (auto& item : r.first) items.push_back(std::move(item));
+    if (items.empty()) {
+      items = std::move(r.first);
+    } else {
+      items.reserve(items.size() + r.first.size());
+      for (auto& item : r.first) items.push_back(std::move(item));
+    }
     if (!r.second.ok()) errors.push_back(r.second.message());
   };
 
@@ -103,9 +115,14 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
 
   // Icons only for what is listed: a merged-away copy costs no extraction.
   for (auto& item : items) {
-    auto it = ctx.mtimes.find(item.Path);
-    int64_t mtime = it != ctx.mtimes.end() ? it->second : item.ModifiedUnix * 1000000000;
-    item.IconDataURI = iconFor(item.Path, item.IsDirectory, mtime);
+    auto it = ctx.keys.find(item.Path);
+    FileKey key;
+    if (it != ctx.keys.end()) {
+      key = it->second;
+    } else {
+      key.mtimeUnixNano = item.ModifiedUnix * 1000000000;
+    }
+    item.IconDataURI = iconFor(item.Path, item.IsDirectory, key);
   }
   pruneShortcutCache(ctx.shortcutPaths);
   pruneBuilt(ctx);
@@ -128,18 +145,19 @@ Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const st
   auto st = statPath(dir, true);
   if (!st.ok()) return {items, errorf("stat desktop path %s: %s", dir.c_str(), st.message().c_str())};
   if (!st->has_value()) return {items, Status::Ok()};
-  auto names = listFolder(dir);
-  if (!names.ok())
-    return {items, errorf("read desktop path %s: %s", dir.c_str(), names.message().c_str())};
+  auto folder = OpenFolder::open(dir);
+  if (!folder.ok())
+    return {items, errorf("read desktop path %s: %s", dir.c_str(), folder.message().c_str())};
   Names hidden = readHiddenNames(dir);
-  for (const auto& name : *names) {
+  items.reserve(folder->names().size());
+  for (const auto& name : folder->names()) {
     std::string path = joinPath(dir, name);
     if (shouldSkipPath(path, name, hidden)) continue;
-    auto info = statPath(path, false);
+    auto info = folder->stat(name, false);
     if (!info.ok() || !info->has_value()) continue;
     const FileStat& fs = **info;
-    ctx.mtimes[path] = fs.mtimeUnixNano;
-    if (auto known = builtItem(path, source, fs.mtimeUnixNano); known && known->IsDirectory == fs.isDirectory) {
+    ctx.keys.insert_or_assign(path, fs.key);
+    if (auto known = builtItem(path, source, fs.key); known && known->IsDirectory == fs.isDirectory) {
       ctx.built.insert(path);
       items.push_back(std::move(*known));
       continue;
@@ -147,11 +165,11 @@ Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const st
     Item item = buildItem(path, source, EntryInfo{name, fs.isDirectory, fs.mtimeUnixNano});
     item.Kind = kindFor(item);
     item.Category = classifyCategory(item);
-    if (!populateClassifierText(item, fs.mtimeUnixNano, ctx)) {
-      ctx.mtimes.erase(path);
+    if (!populateClassifierText(item, *folder, name, ctx)) {
+      ctx.keys.erase(path);
       continue;
     }
-    if (builtFromNameAlone(item)) rememberBuilt(item, fs.mtimeUnixNano, ctx);
+    if (builtFromNameAlone(item)) rememberBuilt(item, fs.key, ctx);
     items.push_back(std::move(item));
   }
   return {std::move(items), Status::Ok()};
@@ -174,15 +192,15 @@ Service::ItemsAndStatus Service::scanPinnedApplicationDir(const std::string& dir
 Service::ItemsAndStatus Service::scanApplicationsFlat(const std::string& dir,
                                                       const std::string& source, ScanContext& ctx) {
   std::vector<Item> items;
-  auto names = listFolder(dir);
-  if (!names.ok())
-    return {items, errorf("read pinned path %s: %s", dir.c_str(), names.message().c_str())};
+  auto folder = OpenFolder::open(dir);
+  if (!folder.ok())
+    return {items, errorf("read pinned path %s: %s", dir.c_str(), folder.message().c_str())};
   Names hidden = readHiddenNames(dir);
-  for (const auto& name : *names) {
+  for (const auto& name : folder->names()) {
     std::string path = joinPath(dir, name);
-    auto info = statPath(path, false);
+    auto info = folder->stat(name, false);
     if (!info.ok() || !info->has_value() || (*info)->isDirectory) continue;
-    if (auto item = buildApplicationItemFromFile(path, name, source, hidden, ctx))
+    if (auto item = buildApplicationItemFromFile(path, name, source, hidden, ctx, &*folder, &**info))
       items.push_back(std::move(*item));
   }
   return {std::move(items), Status::Ok()};
@@ -192,12 +210,12 @@ void Service::walkApplications(const std::string& root, const std::string& dir, 
                                const std::string& source, ScanContext& ctx,
                                std::vector<Item>& out) {
   if (!validUTF8(dir)) return;
-  auto names = listFolder(dir);
-  if (!names.ok()) return;
+  auto folder = OpenFolder::open(dir);
+  if (!folder.ok()) return;
   Names hidden = readHiddenNames(dir);
-  for (const auto& name : *names) {
+  for (const auto& name : folder->names()) {
     std::string path = joinPath(dir, name);
-    auto info = statPath(path, false);
+    auto info = folder->stat(name, false);
     if (!info.ok() || !info->has_value()) continue;
     if ((*info)->isDirectory) {
       if (depth + 1 <= kMaxApplicationFolderDepth)
@@ -210,7 +228,7 @@ void Service::walkApplications(const std::string& root, const std::string& dir, 
       std::replace(id.begin(), id.end(), '/', '-');
       if (!ctx.desktopIDs.insert(id).second) continue;
     }
-    if (auto item = buildApplicationItemFromFile(path, name, source, hidden, ctx))
+    if (auto item = buildApplicationItemFromFile(path, name, source, hidden, ctx, &*folder, &**info))
       out.push_back(std::move(*item));
   }
 }
@@ -218,46 +236,54 @@ void Service::walkApplications(const std::string& root, const std::string& dir, 
 std::optional<Item> Service::buildApplicationItemFromFile(const std::string& path,
                                                           const std::string& name,
                                                           const std::string& source,
-                                                          const Names& hidden, ScanContext& ctx) {
+                                                          const Names& hidden, ScanContext& ctx,
+                                                          const OpenFolder* folder,
+                                                          const FileStat* entry) {
   if (shouldSkipPath(path, name, hidden)) return std::nullopt;
   if (shouldSkipApplicationName(name)) return std::nullopt;
   std::string ext = extensionOf(name);
   if (!isApplicationExtension(ext)) return std::nullopt;
-  auto info = statPath(path, true);
-  if (!info.ok() || !info->has_value()) return std::nullopt;
-  const FileStat& fs = **info;
+  // Entries are read through links, so a link is known by its target.
+  FileStat fs;
+  if (entry && !entry->isSymlink) {
+    fs = *entry;
+  } else {
+    auto info = folder ? folder->stat(name, true) : statPath(path, true);
+    if (!info.ok() || !info->has_value()) return std::nullopt;
+    fs = **info;
+  }
   // A folder or a pipe named like a launcher is not one.
   if (!fs.isRegular) return std::nullopt;
-  if (auto known = builtItem(path, source, fs.mtimeUnixNano)) {
+  if (auto known = builtItem(path, source, fs.key)) {
     ctx.shortcutPaths.insert(path);  // its entry stays cached
     ctx.built.insert(path);
-    ctx.mtimes[path] = fs.mtimeUnixNano;
+    ctx.keys.insert_or_assign(path, fs.key);
     return known;
   }
   Item item = buildItem(path, source, EntryInfo{name, false, fs.mtimeUnixNano});
   item.Kind = kindFor(item);
   item.Category = classifyCategory(item);
-  ShortcutEntry entry = shortcutInfoFor(path, fs.mtimeUnixNano, ctx);
+  ShortcutEntry read = shortcutInfoFor(path, fs.key, ctx);
   if (ext == ".desktop") {
-    if (!entry.listed) return std::nullopt;
-    if (!entry.name.empty()) {
+    if (!read.listed) return std::nullopt;
+    if (!read.name.empty()) {
       // The shown name is what the uninstaller words are looked for in too.
-      if (shouldSkipApplicationName(entry.name)) return std::nullopt;
-      item.Name = entry.name;
+      if (shouldSkipApplicationName(read.name)) return std::nullopt;
+      item.Name = read.name;
     }
   }
-  if (shouldSkipAuxiliaryPinnedEntry(item, entry.metadata, folders_.home, entry.facts))
+  if (shouldSkipAuxiliaryPinnedEntry(item, read.metadata, folders_.home, read.facts))
     return std::nullopt;
   // The user's home names the user, not the application.
-  item.ClassifierText = withoutHome(classifierTextFor(item, entry.metadata, entry.facts), folders_.home);
-  ctx.mtimes[path] = fs.mtimeUnixNano;
-  rememberBuilt(item, fs.mtimeUnixNano, ctx);
+  item.ClassifierText = withoutHome(classifierTextFor(item, read.metadata, read.facts), folders_.home);
+  ctx.keys.insert_or_assign(path, fs.key);
+  rememberBuilt(item, fs.key, ctx);
   return item;
 }
 
 bool Service::shouldSkipPath(const std::string& path, const std::string& name,
                              const Names& hidden) const {
-  if (lowerUnicode(name) == "desktop.ini") return true;
+  if (isDesktopIni(name)) return true;
   // A name that is not UTF-8 could only be passed on in a lossy form, which
   // might then open or trash a different file.
   if (!validUTF8(path)) return true;
@@ -265,37 +291,43 @@ bool Service::shouldSkipPath(const std::string& path, const std::string& name,
   return hidden.count(name) > 0;
 }
 
-bool Service::populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanContext& ctx) {
+bool Service::populateClassifierText(Item& item, const OpenFolder& folder, const std::string& name,
+                                     ScanContext& ctx) {
   platform::ShortcutMetadata metadata;
   EntryFacts facts;
   if (item.Extension == ".exe") {
     metadata.TargetPath = item.Path;
-  } else if (!item.IsDirectory && isRegularFile(item.Path) &&
+  } else if (!item.IsDirectory &&
              (item.Extension == ".lnk" || item.Extension == ".url" || item.Extension == ".desktop")) {
-    ShortcutEntry entry = shortcutInfoFor(item.Path, mtimeUnixNano, ctx);
-    if (item.Extension == ".desktop") {
-      if (!entry.listed) return false;
-      if (!entry.name.empty()) item.Name = entry.name;
+    // Only regular files are read (a pipe named like a shortcut would block
+    // the scan), through links: what is read is known by the link's target.
+    auto target = folder.stat(name, true);
+    if (target.ok() && target->has_value() && (*target)->isRegular) {
+      ShortcutEntry entry = shortcutInfoFor(item.Path, (*target)->key, ctx);
+      if (item.Extension == ".desktop") {
+        if (!entry.listed) return false;
+        if (!entry.name.empty()) item.Name = entry.name;
+      }
+      metadata = entry.metadata;
+      facts = entry.facts;
     }
-    metadata = entry.metadata;
-    facts = entry.facts;
   }
   item.ClassifierText = withoutHome(classifierTextFor(item, metadata, facts), folders_.home);
   return true;
 }
 
-Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, int64_t mtimeUnixNano,
+Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, const FileKey& key,
                                                 ScanContext& ctx) {
   if (path.empty()) return {};
   ctx.shortcutPaths.insert(path);
   {
     std::lock_guard lock(shortcutMu_);
     auto it = shortcuts_.find(path);
-    if (it != shortcuts_.end() && it->second.mtimeUnixNano == mtimeUnixNano) return it->second;
+    if (it != shortcuts_.end() && it->second.key == key) return it->second;
   }
   if (!platform_.shortcuts) return {};
   ShortcutEntry entry;
-  entry.mtimeUnixNano = mtimeUnixNano;
+  entry.key = key;
   if (extensionOf(path) == ".desktop") {
     auto r = platform_.shortcuts->ReadDesktopEntry(path);
     if (!r.ok()) return {};
@@ -332,11 +364,11 @@ void Service::pruneShortcutCache(const std::unordered_set<std::string>& keep) {
   }
 }
 
-std::string Service::iconFor(const std::string& path, bool isDirectory, int64_t mtimeUnixNano) {
+std::string Service::iconFor(const std::string& path, bool isDirectory, const FileKey& key) {
   {
     std::lock_guard lock(iconMu_);
     auto it = icons_.find(path);
-    if (it != icons_.end() && it->second.mtimeUnixNano == mtimeUnixNano &&
+    if (it != icons_.end() && it->second.key == key &&
         it->second.isDirectory == isDirectory)
       return it->second.icon;
   }
@@ -355,7 +387,7 @@ std::string Service::iconFor(const std::string& path, bool isDirectory, int64_t 
   }
   if (icon.empty()) return icon;
   std::lock_guard lock(iconMu_);
-  icons_[path] = IconEntry{mtimeUnixNano, isDirectory, icon};
+  icons_[path] = IconEntry{key, isDirectory, icon};
   return icon;
 }
 
@@ -366,7 +398,7 @@ void Service::pruneIconCache(const std::vector<Item>& items) {
     if (items.empty()) {
       icons_.clear();
     } else if (!icons_.empty()) {
-      std::unordered_set<std::string> paths;
+      std::unordered_set<std::string_view> paths;
       paths.reserve(items.size());
       for (const auto& item : items) paths.insert(item.Path);
       for (auto it = icons_.begin(); it != icons_.end();) {

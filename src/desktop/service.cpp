@@ -1,6 +1,7 @@
 #include "desktop/service.h"
 
 #include <ctime>
+#include <utility>
 
 #include "common/strings.h"
 #include "common/thread_reaper.h"
@@ -135,7 +136,8 @@ void Service::watchLoop(std::stop_token stop) {
       if (left < Clock::duration::zero()) left = Clock::duration::zero();
       if (left < wait) wait = left;
     }
-    auto next = watcher_->Next(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+    // Rounded up: a wait cut short of the deadline would spin until it.
+    auto next = watcher_->Next(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (!next.ok()) return;  // the watcher ended
     if (stop.stop_requested()) return;
     if (next->has_value()) {
@@ -167,6 +169,8 @@ std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const 
   pruneIconCache(items);
 
   std::shared_ptr<const desktop::Snapshot> published;
+  // Freed after the lock: thousands of items take a while to free.
+  std::shared_ptr<const desktop::Snapshot> previous;
   bool newest = false;
   {
     std::unique_lock lock(mu_);
@@ -182,7 +186,7 @@ std::pair<std::shared_ptr<const Snapshot>, Status> Service::refreshShared(const 
       next->LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
       next->UserDesktopPath = folders_.userDesktop;
       next->PublicDesktopPath = folders_.publicDesktop;
-      snapshot_ = std::move(next);
+      previous = std::exchange(snapshot_, std::move(next));
       newest = true;
     }
     published = snapshot_;
