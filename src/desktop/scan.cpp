@@ -303,6 +303,8 @@ bool Service::populateClassifierText(Item& item, const OpenFolder& folder, const
     // the scan), through links: what is read is known by the link's target.
     auto target = folder.stat(name, true);
     if (target.ok() && target->has_value() && (*target)->isRegular) {
+      // Its icon is read from the target too.
+      ctx.keys.insert_or_assign(item.Path, (*target)->key);
       ShortcutEntry entry = shortcutInfoFor(item.Path, (*target)->key, ctx);
       if (item.Extension == ".desktop") {
         if (!entry.listed) return false;
