@@ -223,6 +223,7 @@ bool preferApplicationItem(const Item& candidate, const Item& current) {
 
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
   std::vector<Item> out;
+  out.reserve(items.size());
   std::vector<Item> held;
   std::unordered_map<std::string, size_t> byKey;
   for (auto& item : items) {

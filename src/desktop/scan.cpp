@@ -40,10 +40,11 @@ struct Service::ScanContext {
   // Desktop file IDs met in the application roots: an entry of an earlier
   // root (the user's) shadows the same ID in a later one.
   std::unordered_set<std::string> desktopIDs;
-  // What the listed paths are now, for the icon cache.
+  // What the listed paths without an icon yet are now, for the icon cache.
   std::unordered_map<std::string, FileKey> keys;
-  // Paths whose built items were reused or remembered by this scan.
-  std::unordered_set<std::string> built;
+  // Marks the built items this scan used; the others go after it. Scans
+  // that overlap may drop each other's: they are built again, no more.
+  uint64_t scan = 0;
 };
 
 namespace {
@@ -58,24 +59,30 @@ bool builtFromNameAlone(const Item& item) {
 }  // namespace
 
 std::optional<Item> Service::builtItem(const std::string& path, const std::string& source,
-                                       const FileKey& key) {
+                                       const FileKey& key, const ScanContext& ctx) {
   std::lock_guard lock(builtMu_);
   auto it = built_.find(path);
   if (it == built_.end() || !(it->second.key == key) || it->second.source != source)
     return std::nullopt;
+  it->second.scan = ctx.scan;
   return it->second.item;
 }
 
-void Service::rememberBuilt(const Item& item, const FileKey& key, ScanContext& ctx) {
-  ctx.built.insert(item.Path);
+void Service::rememberBuilt(const Item& item, const FileKey& key, const ScanContext& ctx) {
   std::lock_guard lock(builtMu_);
-  built_[item.Path] = BuiltEntry{key, item.Source, item};
+  built_[item.Path] = BuiltEntry{key, item.Source, item, ctx.scan};
+}
+
+void Service::rememberBuiltIcon(const std::string& path, const FileKey& key, const std::string& icon) {
+  std::lock_guard lock(builtMu_);
+  auto it = built_.find(path);
+  if (it != built_.end() && it->second.key == key) it->second.item.IconDataURI = icon;
 }
 
 void Service::pruneBuilt(const ScanContext& ctx) {
   std::lock_guard lock(builtMu_);
   for (auto it = built_.begin(); it != built_.end();) {
-    if (ctx.built.count(it->first) == 0) {
+    if (it->second.scan != ctx.scan) {
       it = built_.erase(it);
     } else {
       ++it;
@@ -85,6 +92,7 @@ void Service::pruneBuilt(const ScanContext& ctx) {
 
 std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   ScanContext ctx;
+  ctx.scan = ++builtScans_;
   std::vector<Item> items;
   std::vector<std::string> errors;
   auto take = [&](ItemsAndStatus r) {
@@ -114,7 +122,9 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
   sortItems(items);
 
   // Icons only for what is listed: a merged-away copy costs no extraction.
+  // A reused item brought the icon found for the same state of its file.
   for (auto& item : items) {
+    if (!item.IconDataURI.empty()) continue;
     auto it = ctx.keys.find(item.Path);
     FileKey key;
     if (it != ctx.keys.end()) {
@@ -123,6 +133,7 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
       key.mtimeUnixNano = item.ModifiedUnix * 1000000000;
     }
     item.IconDataURI = iconFor(item.Path, item.IsDirectory, key);
+    if (!item.IconDataURI.empty()) rememberBuiltIcon(item.Path, key, item.IconDataURI);
   }
   pruneShortcutCache(ctx.shortcutPaths);
   pruneBuilt(ctx);
@@ -156,12 +167,12 @@ Service::ItemsAndStatus Service::scanDesktopDir(const std::string& dir, const st
     auto info = folder->stat(name, false);
     if (!info.ok() || !info->has_value()) continue;
     const FileStat& fs = **info;
-    ctx.keys.insert_or_assign(path, fs.key);
-    if (auto known = builtItem(path, source, fs.key); known && known->IsDirectory == fs.isDirectory) {
-      ctx.built.insert(path);
+    if (auto known = builtItem(path, source, fs.key, ctx); known && known->IsDirectory == fs.isDirectory) {
+      if (known->IconDataURI.empty()) ctx.keys.insert_or_assign(path, fs.key);
       items.push_back(std::move(*known));
       continue;
     }
+    ctx.keys.insert_or_assign(path, fs.key);
     Item item = buildItem(path, source, EntryInfo{name, fs.isDirectory, fs.mtimeUnixNano});
     item.Kind = kindFor(item);
     item.Category = classifyCategory(item);
@@ -254,10 +265,9 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
   }
   // A folder or a pipe named like a launcher is not one.
   if (!fs.isRegular) return std::nullopt;
-  if (auto known = builtItem(path, source, fs.key)) {
+  if (auto known = builtItem(path, source, fs.key, ctx)) {
     ctx.shortcutPaths.insert(path);  // its entry stays cached
-    ctx.built.insert(path);
-    ctx.keys.insert_or_assign(path, fs.key);
+    if (known->IconDataURI.empty()) ctx.keys.insert_or_assign(path, fs.key);
     return known;
   }
   Item item = buildItem(path, source, EntryInfo{name, false, fs.mtimeUnixNano});

@@ -81,7 +81,8 @@ class Service {
   struct BuiltEntry {
     FileKey key;
     std::string source;
-    Item item;  // without its icon
+    Item item;  // with its icon once one was found
+    uint64_t scan = 0;  // the last scan that used it
   };
   struct ScanContext;
   using Names = std::unordered_set<std::string>;
@@ -108,8 +109,10 @@ class Service {
   void pruneShortcutCache(const std::unordered_set<std::string>& keep);
   std::string iconFor(const std::string& path, bool isDirectory, const FileKey& key);
   void pruneIconCache(const std::vector<Item>& items);
-  std::optional<Item> builtItem(const std::string& path, const std::string& source, const FileKey& key);
-  void rememberBuilt(const Item& item, const FileKey& key, ScanContext& ctx);
+  std::optional<Item> builtItem(const std::string& path, const std::string& source, const FileKey& key,
+                                const ScanContext& ctx);
+  void rememberBuilt(const Item& item, const FileKey& key, const ScanContext& ctx);
+  void rememberBuiltIcon(const std::string& path, const FileKey& key, const std::string& icon);
   void pruneBuilt(const ScanContext& ctx);
 
   Status addWatchIfExists(const std::string& path);
@@ -136,6 +139,7 @@ class Service {
   std::shared_ptr<IconStore> iconStore_ = std::make_shared<IconStore>();
   std::mutex builtMu_;
   std::unordered_map<std::string, BuiltEntry> built_;
+  std::atomic<uint64_t> builtScans_{0};
   std::mutex shortcutMu_;
   std::unordered_map<std::string, ShortcutEntry> shortcuts_;
 
