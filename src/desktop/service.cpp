@@ -14,8 +14,9 @@ namespace calventa::desktop {
 
 namespace {
 
-// How long the watch loop waits at most before it looks at its stop signal.
-constexpr std::chrono::milliseconds kWaitSlice{100};
+// How long the watch loop waits for a change when no rescan is due. Stop
+// wakes it by closing the watcher, so at rest it sleeps rather than polls.
+constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(1);
 
 constexpr const char* kOverflowMessage =
     "desktop watcher: too many changes at once, some were not reported";
@@ -128,11 +129,14 @@ Status Service::addWatchIfExists(const std::string& path) {
 }
 
 void Service::watchLoop(std::stop_token stop) {
-  std::optional<Clock::time_point> deadline;
+  // Runs in Stop's thread, under stopMu_.
+  std::stop_callback wake(stop, [this] { loopClose_ = watcher_->Close(); });
+  bool due = false;  // a rescan waits for deadline
+  Clock::time_point deadline{};
   while (!stop.stop_requested()) {
-    Clock::duration wait = kWaitSlice;
-    if (deadline) {
-      auto left = *deadline - clock_->now();
+    Clock::duration wait = kIdleWait;
+    if (due) {
+      auto left = deadline - clock_->now();
       if (left < Clock::duration::zero()) left = Clock::duration::zero();
       if (left < wait) wait = left;
     }
@@ -144,12 +148,13 @@ void Service::watchLoop(std::stop_token stop) {
       if ((*next)->overflow) {
         (void)refreshShared(kOverflowMessage);
       } else {
+        due = true;
         deadline = clock_->now() + kDebounce;
       }
       continue;
     }
-    if (deadline && clock_->now() >= *deadline) {
-      deadline.reset();
+    if (due && clock_->now() >= deadline) {
+      due = false;
       (void)refreshShared("");
     }
   }
@@ -225,7 +230,8 @@ Status Service::Stop() {
   stopped_ = true;
   if (closed_ || !watcher_) return Status::Ok();
   closed_ = true;
-  return watcher_->Close();
+  Status st = watcher_->Close();
+  return loopClose_.ok() ? st : loopClose_;
 }
 
 Snapshot Service::Snapshot() const {

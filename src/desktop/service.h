@@ -154,6 +154,7 @@ class Service {
   std::atomic<bool> stopped_{false};
   std::mutex stopMu_;
   bool closed_ = false;  // under stopMu_
+  Status loopClose_;     // the watcher's close by the stopping watch loop, under stopMu_
 };
 
 std::unique_ptr<Service> NewService(const platform::Platform& platform);
