@@ -61,6 +61,15 @@ double cpuMs(clockid_t clock) {
 double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
+// How long this thread was ready to run but waited for a CPU, from the
+// scheduler's own count; 0 where the kernel keeps none.
+double runQueueWaitMs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e6;
+}
+
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
@@ -135,15 +144,19 @@ int main(int argc, char** argv) {
   auto t1 = std::chrono::steady_clock::now();
   // Warm rescans: the median of several, which a busy machine disturbs less.
   std::string loadBefore = loadAverage();
-  std::vector<double> warm, warmCpu, warmProcessCpu;
+  std::vector<double> warm, warmCpu, warmProcessCpu, warmQueued, warmBlocked;
   std::shared_ptr<const desktop::Snapshot> shared;
   for (int i = 0; i < rescans; ++i) {
     auto a = std::chrono::steady_clock::now();
-    double c = threadCpuMs(), pc = processCpuMs();
+    double c = threadCpuMs(), pc = processCpuMs(), q = runQueueWaitMs();
     shared = service->refreshShared("").first;
+    double wall = Ms(std::chrono::steady_clock::now() - a).count();
     warmCpu.push_back(threadCpuMs() - c);
     warmProcessCpu.push_back(processCpuMs() - pc);
-    warm.push_back(Ms(std::chrono::steady_clock::now() - a).count());
+    warmQueued.push_back(runQueueWaitMs() - q);
+    // Neither running nor waiting for a CPU: reading the disk, or a lock.
+    warmBlocked.push_back(std::max(0.0, wall - warmCpu.back() - warmQueued.back()));
+    warm.push_back(wall);
   }
   std::sort(warm.begin(), warm.end());
   std::sort(warmCpu.begin(), warmCpu.end());
@@ -220,6 +233,10 @@ int main(int argc, char** argv) {
               warmCpu[warmCpu.size() / 2]);
   std::printf("rescan, CPU of every thread:  %8.1f ms (median: no other thread works for it)\n",
               median(warmProcessCpu));
+  std::printf("rescan, waiting for a CPU:    %8.1f ms (median: ready to run, the machine busy)\n",
+              median(warmQueued));
+  std::printf("rescan, blocked:              %8.1f ms (median: on the disk or a lock)\n",
+              median(warmBlocked));
   std::printf("  bare walk of the folders:   %8.1f ms (CPU, median; %zu entries listed and looked at)\n",
               walk, walked);
   std::printf("  copying the items:          %8.1f ms (CPU, median)\n", copy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <unordered_map>
 
 #include "common/strings.h"
@@ -157,10 +158,22 @@ void sortItems(std::vector<Item>& items) {
     if (int c = x.lower.compare(y.lower); c != 0) return c < 0;
     return items[x.index].Path < items[y.index].Path;
   });
-  std::vector<Item> sorted;
-  sorted.reserve(items.size());
-  for (const auto& k : keys) sorted.push_back(std::move(items[k.index]));
-  items = std::move(sorted);
+  // Into that order in place, one cycle of the permutation at a time.
+  std::vector<size_t> from(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].index;
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    Item first = std::move(items[start]);
+    size_t at = start;
+    while (from[at] != start) {
+      size_t next = from[at];
+      items[at] = std::move(items[next]);
+      from[at] = at;
+      at = next;
+    }
+    items[at] = std::move(first);
+    from[at] = at;
+  }
 }
 
 std::string normalizeDisplayName(const std::string& name) {
@@ -222,13 +235,15 @@ bool preferApplicationItem(const Item& candidate, const Item& current) {
 }
 
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
-  std::vector<Item> out;
-  out.reserve(items.size());
+  // Other items close up in place; applications follow them, best copy each.
   std::vector<Item> held;
   std::unordered_map<std::string, size_t> byKey;
-  for (auto& item : items) {
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
     if (item.Category != "application") {
-      out.push_back(std::move(item));
+      if (kept != i) items[kept] = std::move(item);
+      ++kept;
       continue;
     }
     std::string key = normalizeDisplayName(item.Name);
@@ -240,8 +255,9 @@ std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
       held[it->second] = std::move(item);
     }
   }
-  for (auto& item : held) out.push_back(std::move(item));
-  return out;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+  for (auto& item : held) items.push_back(std::move(item));
+  return items;
 }
 
 }  // namespace calventa::desktop

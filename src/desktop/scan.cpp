@@ -1,5 +1,6 @@
 // The complete scan: desktop folders, application folders, merge, order.
 #include <algorithm>
+#include <iterator>
 
 #include "common/strings.h"
 #include "desktop/fs_info.h"
@@ -99,8 +100,8 @@ std::pair<std::vector<Item>, Status> Service::scanItems(std::string* problems) {
     if (items.empty()) {
       items = std::move(r.first);
     } else {
-      items.reserve(items.size() + r.first.size());
-      for (auto& item : r.first) items.push_back(std::move(item));
+      items.insert(items.end(), std::make_move_iterator(r.first.begin()),
+                   std::make_move_iterator(r.first.end()));
     }
     if (!r.second.ok()) errors.push_back(r.second.message());
   };
