@@ -143,6 +143,10 @@ void Service::pruneIconCache(const std::vector<Item>& items) {
     }
     for (const auto& [path, entry] : icons_) inUse.insert(entry.icon);
   }
+  // Reused items bring their icons without asking this cache: what the
+  // snapshot names stays served too.
+  for (const auto& item : items)
+    if (!item.IconDataURI.empty()) inUse.insert(item.IconDataURI);
   iconStore_->Retain(inUse);
 }
 
