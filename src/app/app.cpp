@@ -215,7 +215,7 @@ void App::startSidebarService() {
 void App::startMemoryReclaimer() {
   auto trim = deps_.returnFreeMemory;
   if (!trim) return;
-  memoryReclaimer_.start(deps_.memoryReclaimPeriod, [trim] { trim(); });
+  memoryReclaimer_.start(deps_.memoryReclaimDelay, deps_.memoryReclaimMaxWait, [trim] { trim(); });
 }
 
 void App::applyWindowIcon() {
@@ -257,6 +257,7 @@ void App::emitState() {
   j["desktop"] = nullptr;
   EncodedPart part = desktopPart_.encode(snapshot);
   shell->emitEventWithPart("calventa:state", j, "desktop", part.json, part.version);
+  memoryReclaimer_.poke();  // a push ends a burst of work: scan, encoding, copies
 }
 
 }  // namespace calventa::app
