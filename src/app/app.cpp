@@ -250,13 +250,13 @@ UIState App::GetState() {
 void App::emitState() {
   auto* shell = link_.ready();
   if (!shell) return;
-  // The inventory part is encoded once per snapshot and crosses to the page
-  // only when it changed (see state_parts.h).
+  std::lock_guard order(emitMu_);
+  // The inventory part is encoded once per snapshot, item by item; the shell
+  // sends the page only the items it does not hold (see state_parts.h).
   auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
   ordered_json j = buildUIState(partsWithoutDesktop());
   j["desktop"] = nullptr;
-  EncodedPart part = desktopPart_.encode(snapshot);
-  shell->emitEventWithPart("calventa:state", j, "desktop", part.json, part.version);
+  shell->emitEventWithPart("calventa:state", j, "desktop", desktopPart_.encode(snapshot));
   memoryReclaimer_.poke();  // a push ends a burst of work: scan, encoding, copies
 }
 

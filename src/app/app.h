@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ class App final : public platform::ShellClient {
   ShellEvents events_;
   std::unique_ptr<desktop::Service> desktopService_;
   DesktopPartCache desktopPart_;
+  // Held from reading the parts to posting the push, so that pushes reach the
+  // page in the order their states were built (a later state never lands
+  // before an earlier one). Innermost: callers hold no part lock here.
+  std::mutex emitMu_;
   // Set once at start-up, read from any thread.
   std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/list_part.h"
 #include "common/rect.h"
 #include "common/result.h"
 
@@ -85,16 +86,13 @@ class WindowShell {
   virtual void runScript(const std::string& script) = 0;
   // Emits an event to the page's calventaHost.on() listeners with one argument.
   virtual void emitEvent(const std::string& name, const nlohmann::ordered_json& arg) = 0;
-  // The same, with arg[partKey] given as ASCII JSON text of a version: a
-  // backend may send that part only when the page does not have the version
-  // yet and put it back in the page, so listeners still get one whole object.
+  // The same, with arg[partKey] given as a keyed list part: a backend may
+  // send the page only what it does not hold of the part yet and rebuild the
+  // whole part there, so listeners still get one whole object.
   virtual void emitEventWithPart(const std::string& name, const nlohmann::ordered_json& arg,
-                                 const std::string& partKey,
-                                 std::shared_ptr<const std::string> partJson, uint64_t partVersion) {
-    (void)partVersion;
+                                 const std::string& partKey, std::shared_ptr<const ListPart> part) {
     nlohmann::ordered_json whole = arg;
-    whole[partKey] = partJson ? nlohmann::ordered_json::parse(*partJson, nullptr, false)
-                              : nlohmann::ordered_json();
+    whole[partKey] = part ? wholeValue(*part) : nlohmann::ordered_json();
     emitEvent(name, whole);
   }
   // Starts the window manager's interactive move at the pointer.

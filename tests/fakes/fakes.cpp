@@ -27,6 +27,7 @@ Result<Rect> FakeWindowShell::bounds() {
 }
 
 void FakeWindowShell::emitEvent(const std::string& name, const nlohmann::ordered_json& arg) {
+  if (beforeEmit) beforeEmit(arg);
   std::lock_guard lock(mu_);
   calls_.push_back("event:" + name);
   events_.push_back(arg);

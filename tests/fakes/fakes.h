@@ -71,6 +71,9 @@ class FakeWindowShell final : public platform::WindowShell {
   bool logged(const std::string& fragment) const;
   void setMapped(bool m) { mapped_ = m; }
   std::atomic<int> quitCount{0};
+  // Runs on the emitting thread before an event is recorded (set it before
+  // any event can be emitted).
+  std::function<void(const nlohmann::ordered_json&)> beforeEmit;
 
  private:
   void record(const std::string& call);

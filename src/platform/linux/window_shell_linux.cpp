@@ -14,6 +14,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "platform/linux/bridge_script.h"
 #include "platform/linux/color_scheme_linux.h"
 #include "platform/linux/navigation_policy_linux.h"
 #include "platform/linux/page_routes.h"
@@ -33,73 +34,6 @@ using nlohmann::ordered_json;
 constexpr const char* kScheme = "calventa";
 constexpr const char* kOrigin = "calventa://app/";
 constexpr const char* kResourceRoot = "/app/calventa/page";
-// Injected before any page script: the only door between page and host.
-constexpr const char* kBridgeScript = R"JS((() => {
-  'use strict';
-  if (window.calventaHost) return;
-  const port = window.webkit.messageHandlers.calventa;
-  const methods = new Set(__METHODS__);
-  const listeners = new Map();
-  let nextId = 1;
-  function call(method, ...args) {
-    let envelope;
-    try {
-      envelope = JSON.stringify({ id: nextId++, method: String(method), args });
-    } catch (e) {
-      return Promise.reject('calventaHost: arguments cannot be sent: ' + e);
-    }
-    return port.postMessage(envelope).then((text) => {
-      const reply = JSON.parse(text);
-      if (reply.ok) return reply.result;
-      throw String(reply.error);
-    });
-  }
-  function has(method) { return methods.has(String(method)); }
-  function on(name, fn) {
-    if (typeof fn !== 'function') return () => {};
-    const key = String(name);
-    if (!listeners.has(key)) listeners.set(key, new Set());
-    listeners.get(key).add(fn);
-    return () => listeners.get(key).delete(fn);
-  }
-  // The host logs when a new view has first been painted (after the
-  // listeners' work has settled and one more frame has passed).
-  let shownView = '';
-  function reportFrame(name, arg, pending) {
-    if (name !== 'calventa:state' || !arg || typeof arg.viewMode !== 'string') return;
-    if (arg.viewMode === shownView) return;
-    const view = shownView = arg.viewMode;
-    Promise.allSettled(pending).then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-      port.postMessage(JSON.stringify({ id: 0, method: '__frame', args: [view] })).catch(() => {});
-    })));
-  }
-  // Parts the host sent once and now only names (the inventory of the
-  // state): each listener gets its own copy of the whole object.
-  const parts = new Map();
-  function emit(name, arg, transport) {
-    if (transport && arg && typeof arg === 'object') {
-      const key = String(transport.part);
-      if (Object.prototype.hasOwnProperty.call(transport, 'value')) parts.set(key, transport.value);
-      if (!parts.has(key)) throw new Error('calventaHost: part ' + key + ' was never sent');
-      arg[key] = structuredClone(parts.get(key));
-    }
-    const set = listeners.get(name);
-    if (!set) return 0;
-    let delivered = 0;
-    const pending = [];
-    for (const fn of Array.from(set)) {
-      try { pending.push(fn(arg)); delivered++; } catch (e) { console.error('calventaHost listener failed', e); }
-    }
-    reportFrame(name, arg, pending);
-    return delivered;
-  }
-  // platform: the page's texts name this desktop's facilities (Trash, log in).
-  Object.defineProperty(window, 'calventaHost', {
-    value: Object.freeze({ call, has, on, platform: 'linux' }),
-    writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, '__calventaHostEmit', {
-    value: emit, writable: false, configurable: false, enumerable: false });
-})();)JS";
 
 std::string jsonForScript(const ordered_json& j) {
   // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail;
@@ -173,7 +107,9 @@ class LinuxWindowShell final : public WindowShell {
   void emitEvent(const std::string& name, const ordered_json& arg) override {
     std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
                          jsonForScript(arg) + ");";
-    auto* eventName = new Emitted{name, script.size()};
+    auto* eventName = new Emitted;
+    eventName->name = name;
+    eventName->bytes = script.size();
     onMain([this, script, eventName] {
       if (!pageLoaded_) {
         delete eventName;
@@ -184,28 +120,12 @@ class LinuxWindowShell final : public WindowShell {
     });
   }
   void emitEventWithPart(const std::string& name, const ordered_json& arg, const std::string& partKey,
-                         std::shared_ptr<const std::string> partJson, uint64_t partVersion) override {
-    if (!partJson) return emitEvent(name, arg);
-    std::string head = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
-                       jsonForScript(arg) + ", {\"part\": " + jsonForScript(ordered_json(partKey));
-    onMain([this, name, head, partKey, partJson, partVersion] {
-      if (!pageLoaded_) return;
-      // Main thread only, in order with page loads: a new page has no parts.
-      auto sent = partsSent_.find(partKey);
-      bool known = sent != partsSent_.end() && sent->second == partVersion;
-      std::string script;
-      script.reserve(head.size() + (known ? 0 : partJson->size()) + 16);
-      script += head;
-      if (!known) {
-        script += ", \"value\": ";
-        script += *partJson;
-      }
-      script += "});";
-      partsSent_[partKey] = partVersion;
-      auto* eventName = new Emitted{name, script.size()};
-      webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted,
-                                          eventName);
+                         std::shared_ptr<const ListPart> part) override {
+    if (!part) return emitEvent(name, arg);
+    std::string prefix = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
+                         jsonForScript(arg) + ", ";
+    onMain([this, name, prefix, partKey, part] {
+      if (pageLoaded_) pushPart(name, prefix, partKey, part, true);
     });
   }
   void quit() override {
@@ -267,7 +187,34 @@ class LinuxWindowShell final : public WindowShell {
   struct Emitted {
     std::string name;
     size_t bytes = 0;
+    // Of an event with a part: which push of which part, and how it went.
+    LinuxWindowShell* shell = nullptr;
+    std::string partKey;
+    uint64_t push = 0;
+    PartTransport transport;  // without its text
   };
+
+  // Main thread: sends the part as the change from what the page holds when
+  // it may, else whole.
+  void pushPart(const std::string& name, const std::string& prefix, const std::string& partKey,
+                std::shared_ptr<const ListPart> part, bool mayDepend) {
+    PartLedger::Push push = partLedger_.push(partKey, std::move(part), prefix, mayDepend);
+    std::string script = std::move(push.transport.text);
+    script.insert(0, prefix);
+    script += ");";
+    push.transport.text.clear();
+    auto* emitted = new Emitted{name, script.size(), this, partKey, push.id, std::move(push.transport)};
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted, emitted);
+  }
+
+  // Main thread: a push of a part did not reach the page's listeners.
+  void partPushFailed(const Emitted& event) {
+    auto resend = partLedger_.failed(event.partKey, event.push, event.transport.dependsOnHeld);
+    if (!resend || ended_.load() || !pageLoaded_) return;
+    debugPrintf("page event %s: sending part %s whole again", event.name.c_str(), event.partKey.c_str());
+    pushPart(event.name, resend->context, event.partKey, resend->part, false);
+  }
 
   static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Emitted> event(static_cast<Emitted*>(data));
@@ -276,11 +223,16 @@ class LinuxWindowShell final : public WindowShell {
     if (!value) {
       debugPrintf("page event %s failed: %s", event->name.c_str(), error ? error->message : "unknown");
       if (error) g_error_free(error);
+      if (event->shell) event->shell->partPushFailed(*event);
       return;
     }
     int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)", event->name.c_str(), delivered,
-                event->bytes);
+    std::string part;
+    if (event->shell)
+      part = strprintf("; part %s: %zu element(s) sent, %zu by reference", event->partKey.c_str(),
+                       event->transport.sent, event->transport.referenced);
+    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)%s", event->name.c_str(), delivered,
+                event->bytes, part.c_str());
     g_object_unref(value);
   }
 
@@ -392,6 +344,14 @@ class LinuxWindowShell final : public WindowShell {
                   g_get_monotonic_time() / 1000.0);
       return finish(R"({"ok":true,"result":null})");
     }
+    if (method == "__part" && reportParts_) {
+      // Tests compare the page's rebuilt part with the whole state.
+      bool valid = args.size() == 3 && args[0].is_string() && args[1].is_string() && args[2].is_string();
+      if (valid)
+        debugPrintf("page part %s version %s: %s", args[0].get<std::string>().c_str(),
+                    args[1].get<std::string>().c_str(), args[2].get<std::string>().c_str());
+      return finish(R"({"ok":true,"result":null})");
+    }
     if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
 
     bool posted = calls_.post([this, method, args, finish, errorReply] {
@@ -412,7 +372,7 @@ class LinuxWindowShell final : public WindowShell {
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->partsSent_.clear();
+    if (event == WEBKIT_LOAD_STARTED) self->partLedger_.forget();
     if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
@@ -456,7 +416,8 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
-  std::map<std::string, uint64_t> partsSent_;  // main thread only: versions the page holds
+  PartLedger partLedger_;  // main thread only: what the page holds of each part
+  bool reportParts_ = false;  // tests: the page reports each part it rebuilt
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
@@ -517,6 +478,10 @@ Status LinuxWindowShell::run() {
   ordered_json names = client_.methodNames();
   std::string bridge = kBridgeScript;
   bridge.replace(bridge.find("__METHODS__"), 11, jsonForScript(names));
+  const char* report = g_getenv("CALVENTA_DEBUG_PARTS");
+  reportParts_ = report && (g_ascii_strcasecmp(report, "1") == 0 || g_ascii_strcasecmp(report, "on") == 0 ||
+                            g_ascii_strcasecmp(report, "yes") == 0 || g_ascii_strcasecmp(report, "true") == 0);
+  bridge.replace(bridge.find("__REPORT_PARTS__"), 16, reportParts_ ? "true" : "false");
   WebKitUserScript* script = webkit_user_script_new(
       bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app_test_support.h"
@@ -371,6 +373,44 @@ TEST(DesktopIcons, ToggleFlipsAndEmits) {
   r = h.app->page().ToggleDesktopIcons();
   EXPECT_EQ(r.message(), "could not locate the desktop icon window");
   EXPECT_EQ(h.shell.events().size(), before + 1) << "nothing emitted on failure";
+  h.app->shutdown(h.shell);
+}
+
+// Two threads emitting at once: the state built later reaches the page later,
+// so the page never ends on a stale state.
+TEST(State, PushesReachThePageInTheOrderTheyWereBuilt) {
+  Harness h("shell", false, true);
+  h.start();
+  std::mutex mu;
+  std::condition_variable cv;
+  bool firstInside = false, releaseFirst = false;
+  int emits = 0;
+  h.shell.beforeEmit = [&](const nlohmann::ordered_json&) {
+    std::unique_lock lock(mu);
+    if (++emits != 1) return;
+    firstInside = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return releaseFirst; });
+  };
+  std::thread first([&] { (void)h.app->page().SetThemeMode("light"); });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return firstInside; }));
+  }
+  std::thread second([&] { (void)h.app->page().SetThemeMode("dark"); });
+  // Room for the second push to overtake the first, were it able to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  {
+    std::lock_guard lock(mu);
+    releaseFirst = true;
+  }
+  cv.notify_all();
+  first.join();
+  second.join();
+  h.shell.beforeEmit = nullptr;
+  auto events = h.shell.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.back()["themeMode"], "dark");
   h.app->shutdown(h.shell);
 }
 
