@@ -68,7 +68,7 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       modes_(options_.Mode, base, initialView(base, options_, settings_.uiSizePercent()), link_,
              WindowModesDeps{deps_.platform.clock, deps_.platform.placement,
                              [this] { return settings_.uiSizePercent(); }, [this] { emitState(); }}),
-      hoverMonitor_(modes_, link_, deps_.platform.placement),
+      hoverMonitor_(modes_, link_, deps_.platform.placement, deps_.platform.pointerMotion),
       desktopIcons_(deps_.platform.desktopIcons, deps_.platform.desktopIconsMarker,
                     deps_.platform.clock, link_),
       autoStart_(deps_.platform.autostart, deps_.platform.clock, deps_.executablePath),
@@ -149,6 +149,12 @@ void App::domReady(platform::WindowShell&) {
     modes_.showOrbWindow();
   }
   hoverMonitor_.start(deps_.hoverPollPeriod);
+}
+
+void App::pageReloaded(platform::WindowShell&) {
+  // The window and the services carry on; the new page only needs the state.
+  debugPrintf("page reloaded");
+  emitState();
 }
 
 bool App::beforeClose(platform::WindowShell& shell) {

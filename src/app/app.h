@@ -9,7 +9,8 @@
 //     WindowGeometry     metrics, view, size, orb rectangle and offset: one lock.
 //     WindowFrame        measures and shapes the real window; no state.
 //     HoverTracker       hover cool-down, dwell, last rectangle: its own lock.
-//   HoverMonitor         the ticker and the one hover tick (poll).
+//   HoverMonitor         the ticker, asleep while the pointer is still, and
+//                        the one hover tick (poll).
 //   SettingsController   the values this process holds (one lock) and this
 //                        process's load-modify-save of the store (another);
 //                        the watcher.
@@ -101,6 +102,7 @@ class App final : public platform::ShellClient {
   // Life-cycle hooks.
   void startup(platform::WindowShell& shell) override;
   void domReady(platform::WindowShell& shell) override;
+  void pageReloaded(platform::WindowShell& shell) override;
   bool beforeClose(platform::WindowShell& shell) override;
   void shutdown(platform::WindowShell& shell) override;
 

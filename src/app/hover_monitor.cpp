@@ -2,6 +2,7 @@
 
 #include "app/shell_link.h"
 #include "app/window_modes.h"
+#include "common/debug_log.h"
 
 namespace calventa::app {
 
@@ -11,8 +12,11 @@ constexpr std::chrono::milliseconds kDwell{260};
 
 void HoverTracker::suspend(std::chrono::milliseconds d) {
   auto until = clock_->now() + d;
-  std::lock_guard lock(mu_);
-  cooldownUntil_ = until;
+  {
+    std::lock_guard lock(mu_);
+    cooldownUntil_ = until;
+  }
+  wake();
 }
 
 void HoverTracker::reset() {
@@ -42,29 +46,113 @@ bool HoverTracker::consumeRectMovement(const Rect& r) {
   return prev.Left != prev.Right && prev.Top != prev.Bottom && !(prev == r);
 }
 
+void HoverTracker::wake() {
+  std::lock_guard lock(wakeMu_);
+  if (onWake_) onWake_();
+}
+
+void HoverTracker::setWakeHandler(std::function<void()> fn) {
+  std::lock_guard lock(wakeMu_);
+  onWake_ = std::move(fn);
+}
+
+const char* toString(HoverSeen seen) {
+  switch (seen) {
+    case HoverSeen::Inactive: return "inactive";
+    case HoverSeen::Busy: return "busy";
+    case HoverSeen::Paused: return "paused";
+    case HoverSeen::Unreadable: return "unreadable";
+    case HoverSeen::OrbAway: return "orb-away";
+    case HoverSeen::OrbMoved: return "orb-moved";
+    case HoverSeen::OrbDwelling: return "orb-dwelling";
+    case HoverSeen::OrbExpanding: return "orb-expanding";
+    case HoverSeen::PanelInside: return "panel-inside";
+    case HoverSeen::PanelHeldOpen: return "panel-held-open";
+    case HoverSeen::PanelLeft: return "panel-left";
+  }
+  return "?";
+}
+
+bool hoverNeedsNextTick(HoverSeen seen) {
+  switch (seen) {
+    // Each of these ends only by a notice: the pointer moves, a window
+    // changes, a transition starts, a drag ends, the window is shown.
+    case HoverSeen::Inactive:
+    case HoverSeen::OrbAway:
+    case HoverSeen::PanelInside:
+    case HoverSeen::PanelHeldOpen:
+      return false;
+    // A timing runs (pause, dwell), a transition is under way or was asked
+    // for (and may have been dropped), or the reading has to be retried.
+    case HoverSeen::Busy:
+    case HoverSeen::Paused:
+    case HoverSeen::Unreadable:
+    case HoverSeen::OrbMoved:
+    case HoverSeen::OrbDwelling:
+    case HoverSeen::OrbExpanding:
+    case HoverSeen::PanelLeft:
+      return true;
+  }
+  return true;
+}
+
+HoverMonitor::HoverMonitor(WindowModes& modes, ShellLink& link,
+                           std::shared_ptr<platform::WindowPlacement> placement,
+                           std::shared_ptr<platform::PointerMotion> motion)
+    : modes_(modes), link_(link), placement_(std::move(placement)), motion_(std::move(motion)) {}
+
+HoverMonitor::~HoverMonitor() {
+  stop();
+  modes_.hover().setWakeHandler(nullptr);
+}
+
 void HoverMonitor::start(std::chrono::milliseconds period) {
   bool expected = false;
   if (!started_.compare_exchange_strong(expected, true)) return;
-  if (period.count() <= 0) return;
-  ticker_.start(period, [this] { poll(); });
+  modes_.hover().setWakeHandler([this] { wake(); });
+  Status st = motion_ ? motion_->Start([this] { wake(); }) : Status(Error("no pointer motion notices"));
+  if (st) {
+    motionStarted_.store(true);
+  } else {
+    polling_.store(true);
+    debugPrintf("hover monitor: %s; polling every %lld ms instead", st.message().c_str(),
+                static_cast<long long>(period.count()));
+  }
+  ticker_.start(period, [this] { return tick(); }, "hover-monitor");
 }
 
-void HoverMonitor::poll() {
+void HoverMonitor::stop() {
+  // The notices first: none may arrive at a ticker that is gone.
+  if (motionStarted_.exchange(false)) motion_->Stop();
+  ticker_.stop();
+}
+
+bool HoverMonitor::tick() {
+  HoverSeen seen = poll();
+  return polling_.load() || hoverNeedsNextTick(seen);
+}
+
+HoverSeen HoverMonitor::poll() {
   auto* shell = link_.ready();
-  if (!shell || modes_.animating()) return;
+  if (!shell) return HoverSeen::Inactive;
+  if (modes_.animating()) return HoverSeen::Busy;
   // A hidden window has no pointer to follow: the hotkey must find it as it left it.
-  if (!shell->mapped()) return;
+  if (!shell->mapped()) return HoverSeen::Inactive;
   HoverTracker& hover = modes_.hover();
   ViewMode mode = modes_.geometry().mode();
-  if (mode == ViewMode::Settings || !hover.enabled()) {
+  if (mode == ViewMode::Settings) {
     hover.reset();
-    return;
+    return HoverSeen::Inactive;
   }
-  if (!placement_) return;
+  if (!hover.enabled()) {
+    hover.reset();
+    return HoverSeen::Paused;
+  }
+  if (!placement_) return HoverSeen::Inactive;
   auto cursor = placement_->CursorPosition();
-  if (!cursor) return;
+  if (!cursor) return HoverSeen::Unreadable;
   Rect win = modes_.frame().currentWindowRect();
-  if (win.empty()) return;
+  if (win.empty()) return HoverSeen::Unreadable;
   Rect target = win;
   if (mode == ViewMode::Orb) {
     Rect anchor = modes_.frame().orbAnchorRect();
@@ -78,13 +166,18 @@ void HoverMonitor::poll() {
                 cursor->Y <= target.Bottom;
   if (mode == ViewMode::Orb) {
     if (inside && !moved) {
-      if (hover.dwellElapsed()) modes_.ExpandOrb();
-      return;
+      if (!hover.dwellElapsed()) return HoverSeen::OrbDwelling;
+      modes_.ExpandOrb();
+      return HoverSeen::OrbExpanding;
     }
     hover.reset();
-    return;
+    return inside ? HoverSeen::OrbMoved : HoverSeen::OrbAway;
   }
-  if (mode == ViewMode::Panel && !inside && !modes_.draggingOut()) modes_.CollapsePanel();
+  if (mode != ViewMode::Panel) return HoverSeen::Inactive;
+  if (inside) return HoverSeen::PanelInside;
+  if (modes_.draggingOut()) return HoverSeen::PanelHeldOpen;
+  modes_.CollapsePanel();
+  return HoverSeen::PanelLeft;
 }
 
 }  // namespace calventa::app

@@ -192,6 +192,7 @@ void WindowModes::presentPanel() {
   if (geometry_.mode() == ViewMode::Panel) {
     shell->show();
     shell->setAlwaysOnTop(true);
+    hover_.wake();  // shown again: the pointer may be off it
     return;
   }
   showOrbWindow();

@@ -48,7 +48,10 @@ class WindowModes {
   // could run now (the caller then only emits the state).
   bool relayoutOrb();
   void StartWindowDrag();
-  void setDraggingOut(bool dragging) { draggingOut_.store(dragging); }
+  void setDraggingOut(bool dragging) {
+    draggingOut_.store(dragging);
+    if (!dragging) hover_.wake();  // the pointer may already be off the panel
+  }
   bool draggingOut() const { return draggingOut_.load(); }
   bool animating() const { return animating_.load(); }
 

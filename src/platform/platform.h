@@ -14,6 +14,7 @@
 #include "platform/folder_watcher.h"
 #include "platform/global_hotkey.h"
 #include "platform/owner_marker.h"
+#include "platform/pointer_motion.h"
 #include "platform/shortcut_metadata.h"
 #include "platform/tray.h"
 #include "platform/window_placement.h"
@@ -23,6 +24,8 @@ namespace calventa::platform {
 struct Platform {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<WindowPlacement> placement;
+  // Wakes the hover monitor; null or failing to start: the monitor polls.
+  std::shared_ptr<PointerMotion> pointerMotion;
   std::shared_ptr<DesktopIcons> desktopIcons;
   // Where a hiding process keeps the setting to put back after a crash.
   std::shared_ptr<OwnerMarker> desktopIconsMarker;

@@ -30,6 +30,12 @@ class UnsupportedPlacement final : public WindowPlacement {
   Status ApplyWindowIcon() override { return notSupported("window icon"); }
 };
 
+class UnsupportedPointerMotion final : public PointerMotion {
+ public:
+  Status Start(std::function<void()>) override { return notSupported("pointer motion notices"); }
+  void Stop() override {}
+};
+
 class UnsupportedDesktopIcons final : public DesktopIcons {
  public:
   Result<bool> Visible() override { return notSupported("desktop icons"); }

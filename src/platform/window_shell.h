@@ -48,6 +48,9 @@ class ShellClient {
   virtual ~ShellClient() = default;
   virtual void startup(WindowShell& shell) = 0;
   virtual void domReady(WindowShell& shell) = 0;
+  // The page loaded again after the first time (its web process ended and
+  // was restarted): it holds no state until it is sent one.
+  virtual void pageReloaded(WindowShell& shell) { (void)shell; }
   // True cancels the close and keeps the application running.
   virtual bool beforeClose(WindowShell& shell) = 0;
   virtual void shutdown(WindowShell& shell) = 0;

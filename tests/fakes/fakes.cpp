@@ -63,6 +63,7 @@ platform::Platform FakePlatform::bundle() const {
   platform::Platform p;
   p.clock = clock;
   p.placement = placement;
+  p.pointerMotion = pointerMotion;
   p.desktopIcons = desktopIcons;
   p.hotkey = hotkey;
   p.tray = tray;

@@ -265,9 +265,42 @@ class FakeShortcuts final : public platform::ShortcutReader {
   }
 };
 
+// Pointer notices on demand: notice() is what a moving pointer or a moved
+// window would send.
+class FakePointerMotion final : public platform::PointerMotion {
+ public:
+  bool startFails = false;
+  Status Start(std::function<void()> onNotice) override {
+    std::lock_guard lock(mu_);
+    ++starts;
+    if (startFails) return Error("pointer motion: the X server has no XInput extension");
+    onNotice_ = std::move(onNotice);
+    return Status::Ok();
+  }
+  void Stop() override {
+    std::lock_guard lock(mu_);
+    ++stops;
+    onNotice_ = nullptr;
+  }
+  // False when no one listens.
+  bool notice() {
+    std::lock_guard lock(mu_);
+    if (!onNotice_) return false;
+    onNotice_();
+    return true;
+  }
+  int starts = 0;
+  int stops = 0;
+
+ private:
+  std::mutex mu_;
+  std::function<void()> onNotice_;
+};
+
 struct FakePlatform {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<FakePlacement> placement = std::make_shared<FakePlacement>();
+  std::shared_ptr<FakePointerMotion> pointerMotion = std::make_shared<FakePointerMotion>();
   std::shared_ptr<FakeDesktopIcons> desktopIcons = std::make_shared<FakeDesktopIcons>();
   std::shared_ptr<FakeHotkey> hotkey = std::make_shared<FakeHotkey>();
   std::shared_ptr<FakeTray> tray = std::make_shared<FakeTray>();

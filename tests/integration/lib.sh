@@ -20,6 +20,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export GSETTINGS_BACKEND=memory DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 unset CALVENTA_START_HIDDEN CALVENTA_DEBUG_SHOW CALVENTA_KEEP_DESKTOP_ICONS
+# No test reaches the internet: the sidebar's weather and news requests go to
+# a closed local port unless the test serves them itself.
+export CALVENTA_SIDEBAR_TEST_BASE=http://127.0.0.1:9
 DEBUG_LOG=$XDG_RUNTIME_DIR/calventa_debug.log
 
 _pids=()
@@ -34,7 +37,9 @@ _cleanup() {
     echo "--- debug log ---"; cat "$DEBUG_LOG" 2>/dev/null || true
     for f in "$WORK"/*.out; do [ -f "$f" ] && { echo "--- $f ---"; tail -n 40 "$f"; }; done
   fi
-  rm -rf "$WORK"
+  # A web process can outlive its shell by a moment and still write its
+  # shader cache: try again rather than fail a test that passed.
+  for _ in 1 2 3 4 5; do rm -rf "$WORK" 2>/dev/null && break; sleep 0.5; done
   exit $status
 }
 trap _cleanup EXIT

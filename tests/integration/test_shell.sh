@@ -24,8 +24,10 @@ if grep -q "page event .* failed" "$DEBUG_LOG"; then fail "a state did not reach
 log_has "startup" && log_has "dom ready" || fail "life-cycle lines missing from the debug log"
 
 # A second shell brings the first one's window back and exits at once.
+# The start-up presentation must be over first, or it shows the window again.
+wait_until 30 log_has 'page frame "orb" painted' || fail "the orb was never painted"
 xdotool windowunmap "$win"
-wait_until 5 sh -c "! xdotool search --onlyvisible --class '^CalventaShellWindow\$' | grep -q ." \
+wait_until 10 sh -c "! xdotool search --onlyvisible --class '^CalventaShellWindow\$' | grep -q ." \
   || fail "could not hide the shell window"
 start=$(date +%s%N)
 "$CALVENTA" >"$WORK/second.out" 2>&1 || fail "second calventa exited with $?"

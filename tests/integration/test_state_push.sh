@@ -48,6 +48,7 @@ PY
 }
 
 CALVENTA_DEBUG_PARTS=1 spawn shell "$CALVENTA"
+shell_pid=$LAST_PID
 wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
 wait_until 30 sh -c "[ \$(grep -ac 'page event calventa:state delivered to [1-9]' '$DEBUG_LOG') -ge 1 ]" \
   || fail "no state reached the page"
@@ -105,4 +106,16 @@ change_and_check "a file was removed" rm "$HOME/Desktop/note 17.txt"
 change_and_check "a file was renamed" mv "$HOME/Desktop/note 42.txt" "$HOME/Desktop/moved 42.txt"
 
 if grep -q "page event .* failed" "$DEBUG_LOG"; then fail "a state did not reach the page intact"; fi
+
+# The web process dies: the reloaded page holds nothing, so it gets the whole
+# state again without waiting for the next change.
+web_pid=$(pgrep -P "$shell_pid" -f WebKitWebProcess | head -n1)
+[ -n "$web_pid" ] || fail "no web process under the shell"
+parts=$(part_count)
+kill -9 "$web_pid"
+wait_until 20 log_has 'page reloaded' || fail "the shell did not notice the reloaded page"
+wait_until 20 sh -c "[ \$(grep -ac 'page part desktop version' '$DEBUG_LOG') -gt $parts ]" \
+  || fail "the reloaded page got no inventory"
+items=$(page_matches_shell) || fail "after the reload the page's inventory is not the shell's"
+pass "after its web process was killed the reloaded page holds the shell's $items items"
 "$CALVENTACTL" quit >/dev/null 2>&1 || true

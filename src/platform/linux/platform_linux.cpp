@@ -5,6 +5,7 @@
 #include "platform/linux/hotkey_x11.h"
 #include "platform/linux/inventory_linux.h"
 #include "platform/linux/owner_marker_linux.h"
+#include "platform/linux/pointer_motion_x11.h"
 #include "platform/linux/tray_linux.h"
 #include "platform/linux/window_placement_linux.h"
 
@@ -14,6 +15,7 @@ Platform MakeDefaultPlatform() {
   Platform p;
   p.clock = Clock::system();
   p.placement = NewX11WindowPlacement();
+  p.pointerMotion = NewX11PointerMotion();
   p.desktopIcons = NewLinuxDesktopIcons();
   p.desktopIconsMarker = NewStateFileMarker("desktop-icons.json");
   p.hotkey = NewX11GlobalHotkey();

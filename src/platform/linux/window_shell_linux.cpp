@@ -373,7 +373,11 @@ class LinuxWindowShell final : public WindowShell {
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
     if (event == WEBKIT_LOAD_STARTED) self->partLedger_.forget();
-    if (event != WEBKIT_LOAD_FINISHED || self->pageLoaded_) return;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (self->pageLoaded_) {
+      self->hooks_.post([self] { self->client_.pageReloaded(*self); });
+      return;
+    }
     self->pageLoaded_ = true;
     self->hooks_.post([self] { self->client_.domReady(*self); });
   }

@@ -68,6 +68,21 @@ struct Modes : Controller {
     app->hoverMonitor().poll();
     fake.clock->advance(120ms);
   }
+
+  // What the pointer source sends when the pointer moves or a window changes.
+  void notice() { ASSERT_TRUE(fake.pointerMotion->notice()) << "no one listens to pointer notices"; }
+  // One tick if the monitor is awake (none while it sleeps), then 120 ms.
+  bool tick() {
+    bool ran = app->hoverMonitor().runDueTick();
+    fake.clock->advance(120ms);
+    return ran;
+  }
+  // Ticks until the monitor sleeps; how many ran (limit: it still ticks).
+  int ticksUntilAsleep(int limit = 40) {
+    int n = 0;
+    while (n < limit && tick()) ++n;
+    return n;
+  }
 };
 
 }  // namespace calventa::testing
