@@ -1,7 +1,9 @@
 // Inventory timings on a synthetic desktop: 2,000 files and 300 application
-// entries unless given (bench_inventory_bench FILES APPS). Prints the first
-// scan with icons, a rescan with every icon cached, and the time from one file
-// change to the callback.
+// entries unless given (bench_inventory_bench FILES APPS [RESCANS]). Prints the
+// first scan with icons, a rescan with every icon cached (wall and CPU time),
+// what parts of it cost on their own (the bare walk of the folders, copying
+// and sorting the items), and the time from a file change to the callback.
+// Every figure is measured here; the load average says how busy the machine was.
 #include <unistd.h>
 
 #include <time.h>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "desktop/fs_info.h"
+#include "desktop/rules.h"
 #include "desktop/service.h"
 #include "platform/linux/inventory_linux.h"
 
@@ -49,10 +53,60 @@ void makeTree(const fs::path& home, int files, int apps) {
   }
 }
 
-double threadCpuMs() {
+double cpuMs(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// How long this thread was ready to run but waited for a CPU, from the
+// scheduler's own count; 0 where the kernel keeps none.
+double runQueueWaitMs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e6;
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// What any scan has to do: list every folder and look at every entry.
+size_t bareWalk(const std::string& dir, int depth) {
+  auto folder = desktop::OpenFolder::open(dir);
+  if (!folder.ok()) return 0;
+  size_t n = 0;
+  for (const auto& name : folder->names()) {
+    auto st = folder->stat(name, false);
+    if (!st.ok() || !st->has_value()) continue;
+    ++n;
+    if ((*st)->isDirectory && depth > 0) n += bareWalk(dir + "/" + name, depth - 1);
+  }
+  return n;
+}
+
+// The median CPU time of fn over runs: it runs on this thread alone, and
+// its CPU time is what a busy machine disturbs least.
+template <class Fn>
+double timed(int runs, Fn fn) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    double a = threadCpuMs();
+    fn();
+    times.push_back(threadCpuMs() - a);
+  }
+  return median(times);
 }
 
 }  // namespace
@@ -89,14 +143,20 @@ int main(int argc, char** argv) {
   auto first = service->refreshShared("");
   auto t1 = std::chrono::steady_clock::now();
   // Warm rescans: the median of several, which a busy machine disturbs less.
-  std::vector<double> warm, warmCpu;
+  std::string loadBefore = loadAverage();
+  std::vector<double> warm, warmCpu, warmProcessCpu, warmQueued, warmBlocked;
   std::shared_ptr<const desktop::Snapshot> shared;
   for (int i = 0; i < rescans; ++i) {
     auto a = std::chrono::steady_clock::now();
-    double c = threadCpuMs();
+    double c = threadCpuMs(), pc = processCpuMs(), q = runQueueWaitMs();
     shared = service->refreshShared("").valueOr(nullptr);
+    double wall = Ms(std::chrono::steady_clock::now() - a).count();
     warmCpu.push_back(threadCpuMs() - c);
-    warm.push_back(Ms(std::chrono::steady_clock::now() - a).count());
+    warmProcessCpu.push_back(processCpuMs() - pc);
+    warmQueued.push_back(runQueueWaitMs() - q);
+    // Neither running nor waiting for a CPU: reading the disk, or a lock.
+    warmBlocked.push_back(std::max(0.0, wall - warmCpu.back() - warmQueued.back()));
+    warm.push_back(wall);
   }
   std::sort(warm.begin(), warm.end());
   std::sort(warmCpu.begin(), warmCpu.end());
@@ -120,6 +180,21 @@ int main(int argc, char** argv) {
   }
   std::sort(bareTimes.begin(), bareTimes.end());
 
+  // Parts of a rescan on their own.
+  size_t walked = 0;
+  double walk = timed(rescans, [&] {
+    walked = bareWalk(f.userDesktop, 0) + bareWalk(f.userApplicationMenuDir, 4);
+  });
+  double copy = timed(rescans, [&] {
+    std::vector<desktop::Item> items = second.Items;
+    (void)items;
+  });
+  double sort = timed(rescans, [&] {
+    std::vector<desktop::Item> items = second.Items;
+    std::reverse(items.begin(), items.end());
+    desktop::sortItems(items);
+  });
+
   std::mutex mu;
   std::condition_variable cv;
   int calls = 0;
@@ -130,13 +205,22 @@ int main(int argc, char** argv) {
     called = std::chrono::steady_clock::now();
     cv.notify_all();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto t3 = std::chrono::steady_clock::now();
-  write(home / "Desktop" / "changed.txt", "new");
-  bool got;
-  {
+  // Several changes, each after the last one's callback: a new file, then
+  // the same file written again.
+  std::vector<double> changes;
+  bool got = true;
+  for (int i = 0; i < 5 && got; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int before;
+    {
+      std::lock_guard lock(mu);
+      before = calls;
+    }
+    auto t3 = std::chrono::steady_clock::now();
+    write(home / "Desktop" / "changed.txt", "new " + std::to_string(i));
     std::unique_lock lock(mu);
-    got = cv.wait_for(lock, std::chrono::seconds(10), [&] { return calls >= 2; });
+    got = cv.wait_for(lock, std::chrono::seconds(10), [&] { return calls > before; });
+    if (got) changes.push_back(Ms(called - t3).count());
   }
   (void)service->Stop();
 
@@ -148,16 +232,30 @@ int main(int argc, char** argv) {
               warm[warm.size() / 2], rescans, warm.front(), warm.back());
   std::printf("rescan, every icon cached, CPU: %6.1f ms (median; the time a quiet machine would take)\n",
               warmCpu[warmCpu.size() / 2]);
+  std::printf("rescan, CPU of every thread:  %8.1f ms (median: no other thread works for it)\n",
+              median(warmProcessCpu));
+  std::printf("rescan, waiting for a CPU:    %8.1f ms (median: ready to run, the machine busy)\n",
+              median(warmQueued));
+  std::printf("rescan, blocked:              %8.1f ms (median: on the disk or a lock)\n",
+              median(warmBlocked));
+  std::printf("  bare walk of the folders:   %8.1f ms (CPU, median; %zu entries listed and looked at)\n",
+              walk, walked);
+  std::printf("  copying the items:          %8.1f ms (CPU, median)\n", copy);
+  std::printf("  sorting the items:          %8.1f ms (CPU, median, copy included)\n", sort);
   std::printf("rescan without icons:         %8.1f ms (median of %d)\n", bareTimes[bareTimes.size() / 2],
               rescans);
   if (got) {
-    std::printf("file change to callback:      %8.1f ms (180 ms of it is the debounce)\n",
-                Ms(called - t3).count());
+    std::sort(changes.begin(), changes.end());
+    std::printf("file change to callback:      %8.1f ms (median of %zu; %.1f to %.1f; %lld ms of it is the debounce)\n",
+                median(changes), changes.size(), changes.front(), changes.back(),
+                static_cast<long long>(desktop::kDebounce.count()));
   } else {
     std::printf("file change to callback:      no callback within 10 s\n");
   }
   std::printf("items with an icon:           %zu of %zu\n", withIcon, second.Items.size());
   std::printf("snapshot as JSON:             %.1f MB\n", jsonBytes / 1e6);
+  std::printf("load average:                 %s before the rescans, %s at the end\n", loadBefore.c_str(),
+              loadAverage().c_str());
   std::error_code ec;
   fs::remove_all(home, ec);
   return got ? 0 : 1;

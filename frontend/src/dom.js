@@ -19,6 +19,10 @@ export function el(tag, attributes, ...children) {
   return element;
 }
 
+// An equal text is left alone: replacing it would make the engine lay the
+// element out again on every state.
 export function setText(element, text) {
-  if (element) element.textContent = text == null ? '' : String(text);
+  if (!element) return;
+  const value = text == null ? '' : String(text);
+  if (element.textContent !== value) element.textContent = value;
 }

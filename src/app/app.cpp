@@ -220,7 +220,7 @@ void App::startSidebarService() {
 void App::startMemoryReclaimer() {
   auto trim = deps_.returnFreeMemory;
   if (!trim) return;
-  memoryReclaimer_.start(deps_.memoryReclaimPeriod, [trim] { trim(); });
+  memoryReclaimer_.start(deps_.memoryReclaimDelay, deps_.memoryReclaimMaxWait, [trim] { trim(); });
 }
 
 void App::applyWindowIcon() {
@@ -262,6 +262,7 @@ void App::emitState() {
   ordered_json j = buildUIState(partsWithoutDesktop());
   j["desktop"] = nullptr;
   shell->emitEventWithPart("calventa:state", j, "desktop", desktopPart_.encode(snapshot));
+  memoryReclaimer_.poke();  // a push ends a burst of work: scan, encoding, copies
 }
 
 }  // namespace calventa::app

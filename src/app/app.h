@@ -46,6 +46,7 @@
 #include "common/environment.h"
 #include "common/result.h"
 #include "common/ticker.h"
+#include "common/settle_task.h"
 #include "desktop/service.h"
 #include "platform/platform.h"
 #include "platform/window_shell.h"
@@ -76,7 +77,11 @@ struct AppDeps {
   // Null: the files of the configuration folder.
   std::shared_ptr<SettingsStore> settingsStore;
   std::shared_ptr<FolderStore> folderStore;
-  std::chrono::milliseconds memoryReclaimPeriod{60000};
+  // Freed heap memory goes back to the system once state pushes (the end of a
+  // scan, a refresh, a mode change) have settled for memoryReclaimDelay, at
+  // the latest memoryReclaimMaxWait into a busy stretch; never while idle.
+  std::chrono::milliseconds memoryReclaimDelay{1500};
+  std::chrono::milliseconds memoryReclaimMaxWait{10000};
   // Zero leaves the hover monitor's ticker off, so tests drive its polls.
   std::chrono::milliseconds hoverPollPeriod{120};
 };
@@ -157,7 +162,7 @@ class App final : public platform::ShellClient {
   // Set once at start-up, read from any thread.
   std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};
-  PeriodicTask memoryReclaimer_;
+  SettleTask memoryReclaimer_;
   PageApi page_;
   MethodTable methods_;
 };

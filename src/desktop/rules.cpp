@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <unordered_map>
 
 #include "common/strings.h"
@@ -134,22 +135,45 @@ bool lessItem(const Item& a, const Item& b) {
 }
 
 void sortItems(std::vector<Item>& items) {
+  // compareItems with every part worked out once per item, not per comparison.
   struct Keyed {
+    int rank;
+    int priority;    // the source's, for folders and applications
+    int64_t newest;  // minus the time, for everything else
     std::string lower;
     size_t index;
   };
   std::vector<Keyed> keys;
   keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) keys.push_back({lowerUnicode(items[i].Name), i});
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    bool bySource = item.Category == "folder" || item.Category == "application";
+    keys.push_back({categoryRank(item.Category), bySource ? sourcePriority(item.Source) : 0,
+                    bySource ? 0 : -item.ModifiedUnix, lowerUnicode(item.Name), i});
+  }
   std::sort(keys.begin(), keys.end(), [&](const Keyed& x, const Keyed& y) {
-    int c = compareItems(items[x.index], x.lower, items[y.index], y.lower);
-    if (c != 0) return c < 0;
+    if (x.rank != y.rank) return x.rank < y.rank;
+    if (x.priority != y.priority) return x.priority < y.priority;
+    if (x.newest != y.newest) return x.newest < y.newest;
+    if (int c = x.lower.compare(y.lower); c != 0) return c < 0;
     return items[x.index].Path < items[y.index].Path;
   });
-  std::vector<Item> sorted;
-  sorted.reserve(items.size());
-  for (const auto& k : keys) sorted.push_back(std::move(items[k.index]));
-  items = std::move(sorted);
+  // Into that order in place, one cycle of the permutation at a time.
+  std::vector<size_t> from(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].index;
+  for (size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    Item first = std::move(items[start]);
+    size_t at = start;
+    while (from[at] != start) {
+      size_t next = from[at];
+      items[at] = std::move(items[next]);
+      from[at] = at;
+      at = next;
+    }
+    items[at] = std::move(first);
+    from[at] = at;
+  }
 }
 
 std::string normalizeDisplayName(const std::string& name) {
@@ -211,12 +235,15 @@ bool preferApplicationItem(const Item& candidate, const Item& current) {
 }
 
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
-  std::vector<Item> out;
+  // Other items close up in place; applications follow them, best copy each.
   std::vector<Item> held;
   std::unordered_map<std::string, size_t> byKey;
-  for (auto& item : items) {
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Item& item = items[i];
     if (item.Category != "application") {
-      out.push_back(std::move(item));
+      if (kept != i) items[kept] = std::move(item);
+      ++kept;
       continue;
     }
     std::string key = normalizeDisplayName(item.Name);
@@ -228,8 +255,9 @@ std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
       held[it->second] = std::move(item);
     }
   }
-  for (auto& item : held) out.push_back(std::move(item));
-  return out;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+  for (auto& item : held) items.push_back(std::move(item));
+  return items;
 }
 
 }  // namespace calventa::desktop

@@ -1,6 +1,7 @@
 #include "desktop/service.h"
 
 #include <ctime>
+#include <utility>
 
 #include "common/strings.h"
 #include "common/thread_reaper.h"
@@ -13,8 +14,9 @@ namespace calventa::desktop {
 
 namespace {
 
-// How long the watch loop waits at most before it looks at its stop signal.
-constexpr std::chrono::milliseconds kWaitSlice{100};
+// How long the watch loop waits for a change when no rescan is due. Stop
+// wakes it by closing the watcher, so at rest it sleeps rather than polls.
+constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(1);
 
 constexpr const char* kOverflowMessage =
     "desktop watcher: too many changes at once, some were not reported";
@@ -127,27 +129,32 @@ Status Service::addWatchIfExists(const std::string& path) {
 }
 
 void Service::watchLoop(std::stop_token stop) {
-  std::optional<Clock::time_point> deadline;
+  // Runs in Stop's thread, under stopMu_.
+  std::stop_callback wake(stop, [this] { loopClose_ = watcher_->Close(); });
+  bool due = false;  // a rescan waits for deadline
+  Clock::time_point deadline{};
   while (!stop.stop_requested()) {
-    Clock::duration wait = kWaitSlice;
-    if (deadline) {
-      auto left = *deadline - clock_->now();
+    Clock::duration wait = kIdleWait;
+    if (due) {
+      auto left = deadline - clock_->now();
       if (left < Clock::duration::zero()) left = Clock::duration::zero();
       if (left < wait) wait = left;
     }
-    auto next = watcher_->Next(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+    // Rounded up: a wait cut short of the deadline would spin until it.
+    auto next = watcher_->Next(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (!next.ok()) return;  // the watcher ended
     if (stop.stop_requested()) return;
     if (next->has_value()) {
       if ((*next)->overflow) {
         (void)refreshShared(kOverflowMessage);
       } else {
+        due = true;
         deadline = clock_->now() + kDebounce;
       }
       continue;
     }
-    if (deadline && clock_->now() >= *deadline) {
-      deadline.reset();
+    if (due && clock_->now() >= deadline) {
+      due = false;
       (void)refreshShared("");
     }
   }
@@ -169,6 +176,8 @@ Result<std::shared_ptr<const Snapshot>> Service::refreshShared(const std::string
   pruneIconCache(items);
 
   std::shared_ptr<const desktop::Snapshot> published;
+  // Freed after the lock: thousands of items take a while to free.
+  std::shared_ptr<const desktop::Snapshot> previous;
   bool newest = false;
   {
     std::unique_lock lock(mu_);
@@ -184,7 +193,7 @@ Result<std::shared_ptr<const Snapshot>> Service::refreshShared(const std::string
       next->LastUpdatedLabel = timeOfDayLabel(clock_->wallNow());
       next->UserDesktopPath = folders_.userDesktop;
       next->PublicDesktopPath = folders_.publicDesktop;
-      snapshot_ = std::move(next);
+      previous = std::exchange(snapshot_, std::move(next));
       newest = true;
     }
     published = snapshot_;
@@ -224,7 +233,8 @@ Status Service::Stop() {
   stopped_ = true;
   if (closed_ || !watcher_) return Status::Ok();
   closed_ = true;
-  return watcher_->Close();
+  Status st = watcher_->Close();
+  return loopClose_.ok() ? st : loopClose_;
 }
 
 Snapshot Service::Snapshot() const {

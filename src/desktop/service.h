@@ -18,6 +18,7 @@
 
 #include "common/result.h"
 #include "desktop/entry_filters.h"
+#include "desktop/fs_info.h"
 #include "desktop/icon_store.h"
 #include "desktop/item.h"
 #include "platform/platform.h"
@@ -76,22 +77,23 @@ class Service {
 
  private:
   struct ShortcutEntry {
-    int64_t mtimeUnixNano = 0;
+    FileKey key;
     platform::ShortcutMetadata metadata;
     std::string name;     // localised Name of a .desktop entry
     EntryFacts facts;     // its GenericName and Categories
     bool listed = true;   // false leaves a .desktop entry out
   };
   struct IconEntry {
-    int64_t mtimeUnixNano = 0;
+    FileKey key;
     bool isDirectory = false;
     std::string icon;  // an address in iconStore_, or a data URI
   };
   // An item as a scan built it, reused while its file is unchanged.
   struct BuiltEntry {
-    int64_t mtimeUnixNano = 0;
+    FileKey key;
     std::string source;
-    Item item;  // without its icon
+    Item item;  // with its icon once one was found
+    uint64_t scan = 0;  // the last scan that used it
   };
   struct ScanContext;
   using Names = std::unordered_set<std::string>;
@@ -104,18 +106,24 @@ class Service {
                                    ScanContext& ctx);
   void walkApplications(const std::string& root, const std::string& dir, int depth,
                         const std::string& source, ScanContext& ctx, std::vector<Item>& out);
+  // folder and entry, when given, are where name was listed and what lstat
+  // said of it: a plain file then needs no second look.
   std::optional<Item> buildApplicationItemFromFile(const std::string& path, const std::string& name,
                                                    const std::string& source, const Names& hidden,
-                                                   ScanContext& ctx);
+                                                   ScanContext& ctx, const OpenFolder* folder = nullptr,
+                                                   const FileStat* entry = nullptr);
   bool shouldSkipPath(const std::string& path, const std::string& name, const Names& hidden) const;
   // Fills ClassifierText of a desktop item; false when a .desktop entry is hidden.
-  bool populateClassifierText(Item& item, int64_t mtimeUnixNano, ScanContext& ctx);
-  ShortcutEntry shortcutInfoFor(const std::string& path, int64_t mtimeUnixNano, ScanContext& ctx);
+  bool populateClassifierText(Item& item, const OpenFolder& folder, const std::string& name,
+                              ScanContext& ctx);
+  ShortcutEntry shortcutInfoFor(const std::string& path, const FileKey& key, ScanContext& ctx);
   void pruneShortcutCache(const std::unordered_set<std::string>& keep);
-  std::string iconFor(const std::string& path, bool isDirectory, int64_t mtimeUnixNano);
+  std::string iconFor(const std::string& path, bool isDirectory, const FileKey& key);
   void pruneIconCache(const std::vector<Item>& items);
-  std::optional<Item> builtItem(const std::string& path, const std::string& source, int64_t mtimeUnixNano);
-  void rememberBuilt(const Item& item, int64_t mtimeUnixNano, ScanContext& ctx);
+  std::optional<Item> builtItem(const std::string& path, const std::string& source, const FileKey& key,
+                                const ScanContext& ctx);
+  void rememberBuilt(const Item& item, const FileKey& key, const ScanContext& ctx);
+  void rememberBuiltIcon(const std::string& path, const FileKey& key, const std::string& icon);
   void pruneBuilt(const ScanContext& ctx);
 
   Status addWatchIfExists(const std::string& path);
@@ -142,6 +150,7 @@ class Service {
   std::shared_ptr<IconStore> iconStore_ = std::make_shared<IconStore>();
   std::mutex builtMu_;
   std::unordered_map<std::string, BuiltEntry> built_;
+  std::atomic<uint64_t> builtScans_{0};
   std::mutex shortcutMu_;
   std::unordered_map<std::string, ShortcutEntry> shortcuts_;
 
@@ -156,6 +165,7 @@ class Service {
   std::atomic<bool> stopped_{false};
   std::mutex stopMu_;
   bool closed_ = false;  // under stopMu_
+  Status loopClose_;     // the watcher's close by the stopping watch loop, under stopMu_
 };
 
 std::unique_ptr<Service> NewService(const platform::Platform& platform);

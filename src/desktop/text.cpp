@@ -48,6 +48,13 @@ std::string lowerUnicode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    // Most names are ASCII: those bytes need no decoding.
+    char c = s[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+      ++i;
+      continue;
+    }
     char32_t cp;
     size_t n = decodeUTF8(s, i, cp);
     if (n == 0) {

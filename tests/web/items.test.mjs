@@ -484,6 +484,126 @@ describe('a large desktop', () => {
       await p.close();
     }
   });
+
+  it('finds items whose cards were not drawn yet, and shows every match as it scrolls', async () => {
+    const many = [];
+    for (let i = 0; i < 2300; i += 1) many.push(makeItem('file ' + String(i).padStart(4, '0') + '.txt', { category: 'document' }));
+    const p = await open({ state: panelState(many) });
+    try {
+      await clickTab(p.page, 'document');
+      const drawn = await cardNames(p.page);
+      assert.ok(!drawn.includes('file 2299.txt'), 'the last card is not drawn at first');
+      await search(p.page, 'file 2299');
+      await p.page.waitForSelector(cardSelector('file 2299.txt', '#itemFilterResults'));
+      assert.deepEqual(await cardNames(p.page, '#itemFilterResults'), ['file 2299.txt']);
+      assert.deepEqual(await cardNames(p.page), ['file 2299.txt'], 'the sections behind the overlay too');
+      // "file 2" matches 1,300 items: the results grow as they scroll.
+      await search(p.page, 'file 2');
+      assert.equal(await p.page.textContent('#itemFilterResults .panel-search-section__count'), '300');
+      await p.page.fill('#itemFilterInput', 'file');
+      assert.equal(await p.page.textContent('#itemFilterResults .panel-search-section__count'), '2300');
+      await p.page.waitForFunction(() => {
+        const scroll = document.getElementById('itemFilterResults');
+        scroll.scrollTop = scroll.scrollHeight;
+        return document.querySelectorAll('#itemFilterResults .desktop-item').length === 2300;
+      }, null, { timeout: 20000, polling: 100 });
+      assert.equal((await cardNames(p.page, '#itemFilterResults')).at(-1), 'file 2299.txt');
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('states that change nothing shown', () => {
+  const ids = () => ({
+    first: document.querySelector('#tabContent .desktop-item'),
+    tab: document.querySelector('#tabBar .tab-button'),
+    grid: document.querySelector('#tabContent .item-grid')
+  });
+
+  it('keep the same cards; a changed item or a new language rebuilds them', async () => {
+    const p = await open();
+    try {
+      await p.page.evaluate((get) => { window.__before = (0, eval)(get)(); }, ids.toString());
+      const same = (get) => p.page.evaluate((g) => {
+        const now = (0, eval)(g)();
+        return Object.keys(now).every((key) => now[key] === window.__before[key] && now[key].isConnected);
+      }, get.toString());
+      // A fresh copy of the inventory with a sidebar change, the way the host
+      // sends a sidebar refresh.
+      await p.emit(panelState(JSON.parse(JSON.stringify(ITEMS)), { sidebar: { weather: { ready: false }, news: { ready: true, categories: {} } } }));
+      await sleep(30);
+      assert.equal(await same(ids), true, 'the same DOM nodes');
+      await p.emit(panelState(ITEMS, { viewMode: 'orb' }));
+      await p.emit(panelState(ITEMS));
+      await sleep(30);
+      assert.equal(await same(ids), true, 'collapsing and expanding keeps them too');
+
+      const renamed = JSON.parse(JSON.stringify(ITEMS));
+      renamed[1].name = 'Renamed folder';
+      await p.emit(panelState(renamed));
+      await sleep(30);
+      assert.equal(await same(ids), false, 'a renamed item rebuilds');
+      assert.ok((await cardNames(p.page)).includes('Renamed folder'));
+
+      await p.page.evaluate((get) => { window.__before = (0, eval)(get)(); }, ids.toString());
+      await p.page.evaluate(() => window.__page.setLocale('zh-CN'));
+      await p.page.waitForFunction(() => document.querySelector('#tabBar .tab-button__label').textContent !== 'Folders');
+      assert.equal(await same(ids), false, 'a new language rebuilds the labels');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('keep the search results while searching', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'document 01');
+      await p.page.waitForSelector('#itemFilterResults .desktop-item');
+      const before = await p.page.evaluate(() => {
+        window.__result = document.querySelector('#itemFilterResults .desktop-item');
+        window.__section = document.querySelector('#tabContent .tab-section');
+        return document.querySelectorAll('#itemFilterResults .desktop-item').length;
+      });
+      await p.emit(panelState(JSON.parse(JSON.stringify(ITEMS))));
+      await sleep(30);
+      assert.deepEqual(await p.page.evaluate(() => ({
+        result: window.__result.isConnected && document.querySelector('#itemFilterResults .desktop-item') === window.__result,
+        section: document.querySelector('#tabContent .tab-section') === window.__section,
+        count: document.querySelectorAll('#itemFilterResults .desktop-item').length
+      })), { result: true, section: true, count: before });
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('keep the panel laid out but out of sight and reach while the orb shows', async () => {
+    const p = await open();
+    try {
+      await p.emit(panelState(ITEMS, { viewMode: 'orb' }));
+      const look = await p.page.evaluate(() => {
+        const view = document.getElementById('panelView');
+        const card = document.querySelector('#tabContent .desktop-item');
+        card.focus();
+        const style = getComputedStyle(view);
+        return {
+          hidden: view.hidden,
+          visibility: style.visibility,
+          pointer: style.pointerEvents,
+          focused: document.activeElement === card
+        };
+      });
+      assert.deepEqual(look, { hidden: true, visibility: 'hidden', pointer: 'none', focused: false });
+      assert.equal(await p.page.isHidden('#tabContent .desktop-item >> nth=0'), true);
+      await p.page.mouse.click(600, 300);
+      await sleep(50);
+      assert.deepEqual(await hostCalls(p.page, 'OpenDesktopItem'), [], 'nothing under the orb view opens');
+      await p.emit(panelState(ITEMS));
+      await p.page.waitForSelector('#tabContent .desktop-item', { state: 'visible' });
+    } finally {
+      await p.close();
+    }
+  });
 });
 
 describe('scroll button', () => {

@@ -109,6 +109,59 @@ describe('launcher tiles', () => {
   });
 });
 
+describe('states that change no tile', () => {
+  it('keep the tiles; a new icon, a new application or a folder change redraw them', async () => {
+    const p = await open();
+    try {
+      const mark = () => p.page.evaluate(() => { window.__tile = document.querySelector('#appSidebar .launcher-card'); });
+      const kept = () => p.page.evaluate(() => window.__tile.isConnected && document.querySelector('#appSidebar .launcher-card') === window.__tile);
+      await mark();
+      await p.emit(panelState(JSON.parse(JSON.stringify(APPS))));
+      await sleep(30);
+      assert.equal(await kept(), true, 'a fresh copy of the same applications keeps the tiles');
+
+      const icons = JSON.parse(JSON.stringify(APPS));
+      icons[0].iconDataURI = ICON(99);
+      await p.emit(panelState(icons));
+      await sleep(30);
+      assert.equal(await kept(), false, 'a new icon redraws');
+      assert.equal(await p.page.getAttribute(appSel('Alpha') + ' img', 'src'), ICON(99));
+
+      await mark();
+      await p.emit(panelState(icons.concat([appItem('Omega', 'omega.desktop')])));
+      await sleep(30);
+      assert.equal(await kept(), false, 'a new application redraws');
+      assert.ok((await keys(p.page)).includes('app:' + P('Omega')));
+
+      // A folder made from two tiles: the launcher redraws at once.
+      await mark();
+      await drag(p.page, [{ op: 'start', sel: appSel('Beta') }, { op: 'over', sel: appSel('Gamma') }, { op: 'drop', sel: appSel('Gamma') }, { op: 'end', sel: null }]);
+      await p.page.waitForFunction(() => document.querySelector('#appSidebar .launcher-card--folder') !== null);
+      assert.equal(await kept(), false);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('keep the grid where the user scrolled it when they redraw', async () => {
+    const many = [];
+    for (let i = 0; i < 120; i += 1) many.push(appItem('App ' + String(i).padStart(3, '0'), 'app' + i + '.desktop'));
+    const p = await open({ state: panelState(many) });
+    try {
+      await p.page.evaluate(() => { document.getElementById('appSidebar').scrollTop = 400; });
+      await p.page.waitForFunction(() => document.getElementById('appSidebar').scrollTop === 400);
+      await sleep(50);
+      const changed = JSON.parse(JSON.stringify(many));
+      changed[5].iconDataURI = ICON(77);
+      await p.emit(panelState(changed));
+      await sleep(50);
+      assert.equal(await p.page.evaluate(() => document.getElementById('appSidebar').scrollTop), 400);
+    } finally {
+      await p.close();
+    }
+  });
+});
+
 describe('drag and drop on the launcher', () => {
   it('has 28 px edge zones on 100 px tiles and 36 px on 200 px tiles', async () => {
     const p = await open();

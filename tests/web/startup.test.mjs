@@ -167,13 +167,49 @@ describe('start-up', () => {
       assert.ok(images.length >= 2);
       for (const [src, w, h] of images) {
         assert.ok(!/^[a-z]+:|^\//i.test(src), 'relative url ' + src);
-        assert.deepEqual([w, h], [1254, 1254], src);
+        // Drawn at about 48 to 64 px: the 64 px render, never the 1254 px original.
+        assert.deepEqual([w, h], [64, 64], src);
       }
       const sheets = await p.page.evaluate(() => Array.from(document.styleSheets).map((s) => s.cssRules.length));
       assert.ok(sheets[0] > 50);
       assert.deepEqual(p.foreignRequests, []);
       const orb = await p.page.evaluate(() => fetch('assets/calventa-orb.png').then((r) => r.status));
       assert.equal(orb, 200);
+      // The originals stay in the bundle; the page just never draws them.
+      const original = await p.page.evaluate(() => fetch('assets/calventa-app-icon.png').then((r) => r.status));
+      assert.equal(original, 200);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('draws the brand icon from its double-size render on a double-density screen', async () => {
+    const p = await openPage(env, { deviceScaleFactor: 2 });
+    try {
+      await p.page.waitForLoadState('networkidle');
+      // A 2x candidate reports its size in CSS pixels: 64, from 128 real ones.
+      const images = await p.page.evaluate(() => Array.from(document.images).map((img) => [img.currentSrc.replace(/^.*\//, ''), img.naturalWidth]));
+      assert.ok(images.length >= 2);
+      for (const image of images) assert.deepEqual(image, ['calventa-app-icon-128.png', 64]);
+      const pixels = await p.page.evaluate(() => new Promise((resolve, reject) => {
+        const img = new Image();
+        img.onload = () => resolve([img.naturalWidth, img.naturalHeight]);
+        img.onerror = reject;
+        img.src = 'assets/calventa-app-icon-128.png';
+      }));
+      assert.deepEqual(pixels, [128, 128]);
+      // The faint picture behind a sparse folder tile is the same small render.
+      await p.emit(baseState({ viewMode: 'panel' }));
+      const background = await p.page.evaluate(() => {
+        const probe = document.createElement('div');
+        probe.className = 'launcher-card__icon launcher-card__icon--folder-illustrated';
+        document.body.appendChild(probe);
+        const value = getComputedStyle(probe, '::before').backgroundImage;
+        probe.remove();
+        return value;
+      });
+      assert.match(background, /calventa-app-icon-(64|128)\.png/);
+      assert.doesNotMatch(background, /calventa-app-icon\.png/);
     } finally {
       await p.close();
     }

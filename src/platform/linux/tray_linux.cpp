@@ -23,7 +23,9 @@ namespace calventa::platform {
 
 namespace {
 
-constexpr const char* kIconResource = "/app/calventa/page/assets/calventa-app-icon.png";
+// Panels draw tray icons at 16 to 48 px: the 128 px render serves them all
+// without handing the tray host a 1254 px image to decode.
+constexpr const char* kIconResource = "/app/calventa/page/assets/calventa-app-icon-128.png";
 constexpr const char* kIconName = "calventa-tray-icon";
 // The installed application icon, else the theme's generic one.
 constexpr const char* kThemedIcons[] = {"app.calventa.Calventa", "application-x-executable"};

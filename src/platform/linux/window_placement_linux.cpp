@@ -29,7 +29,8 @@ namespace {
 
 constexpr const char* kNotFound = "visible window for current process not found";
 constexpr const char* kNoAnswer = "the GTK main loop did not answer in time";
-constexpr const char* kIconResource = "/app/calventa/page/assets/calventa-app-icon.png";
+// Scaled to 16 and 32 px; the 64 px render spares decoding the 1254 px one.
+constexpr const char* kIconResource = "/app/calventa/page/assets/calventa-app-icon-64.png";
 
 // X errors of the private display are recorded here instead of ending the
 // process; every other display's errors go to the handler we replaced.

@@ -451,7 +451,12 @@ Status LinuxWindowShell::run() {
   FollowDesktopColorScheme();
   calventa_register_resource();
 
-  // One small web process; memory is handed back early.
+  // One small web process; memory is handed back early. The limit is a
+  // safety net, not a trimmer: while a process stays above its thresholds
+  // WebKit releases memory at every poll, and a limit near the page's resting
+  // size (about 60 to 90 MB) made the idle web process use 0.3 % of a core
+  // instead of 0.05 % for 10 MB less, while limits that keep it quiet at rest
+  // saved nothing measurable.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, 512);
 
@@ -501,7 +506,8 @@ Status LinuxWindowShell::run() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   // Composited frames replace the whole view each time. The non-composited
   // path blends every update over the previous pixels, so translucent parts
-  // that repaint (orb animations, hover, shadows) pile up into solid colour.
+  // that repaint (orb animations, hover, shadows) pile up into solid colour,
+  // so the 45 to 80 MB it would save in the web process are out of reach.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   webkit_web_view_set_zoom_level(view_, options_.zoom);
   GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,

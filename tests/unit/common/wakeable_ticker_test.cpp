@@ -33,7 +33,7 @@ struct Script {
 
 TEST(WakeableTicker, RunsOnStartAndWhileTheTickAsksForMore) {
   WakeableTicker t;
-  Script s{{true, true, false}};
+  Script s{{true, true, false}, 0, {}};
   t.start(0ms, [&] { return s.next(); });
   EXPECT_TRUE(t.awake());
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(t.runPending()) << "tick " << i;
@@ -44,7 +44,7 @@ TEST(WakeableTicker, RunsOnStartAndWhileTheTickAsksForMore) {
 
 TEST(WakeableTicker, AWakeRunsOneTickThenItSleepsAgain) {
   WakeableTicker t;
-  Script s{{false, false}};
+  Script s{{false, false}, 0, {}};
   t.start(0ms, [&] { return s.next(); });
   ASSERT_TRUE(t.runPending());
   ASSERT_FALSE(t.awake());
@@ -58,7 +58,7 @@ TEST(WakeableTicker, AWakeRunsOneTickThenItSleepsAgain) {
 
 TEST(WakeableTicker, AWakeDuringATickKeepsTheTicksGoing) {
   WakeableTicker t;
-  Script s{{false, false, false}};
+  Script s{{false, false, false}, 0, {}};
   t.start(0ms, [&] { return s.next(); });
   s.during = [&] { t.wake(); };  // the pointer moved after the tick read it
   ASSERT_TRUE(t.runPending());
@@ -71,7 +71,7 @@ TEST(WakeableTicker, NoTicksBeforeStartOrAfterStop) {
   WakeableTicker t;
   t.wake();
   EXPECT_FALSE(t.runPending());
-  Script s{{true}};
+  Script s{{true}, 0, {}};
   t.start(0ms, [&] { return s.next(); });
   t.stop();
   t.stop();

@@ -186,6 +186,56 @@ TEST_F(ServiceTest, NoCallbackAfterStop) {
   EXPECT_TRUE(service->Stop().ok());  // a second Stop is harmless
 }
 
+// A watcher with nothing to report: each wait lasts until it is closed.
+class QuietWatcher final : public platform::FolderWatcher {
+ public:
+  Status Add(const std::string&) override { return Status::Ok(); }
+  Result<std::optional<platform::FolderEvent>> Next(std::chrono::milliseconds timeout) override {
+    std::unique_lock lock(mu);
+    waits.push_back(timeout);
+    cv.notify_all();
+    cv.wait(lock, [&] { return closed; });
+    return Error("closed");
+  }
+  Status Close() override {
+    std::lock_guard lock(mu);
+    closed = true;
+    cv.notify_all();
+    return Status::Ok();
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::chrono::milliseconds> waits;
+  bool closed = false;
+};
+
+TEST_F(ServiceTest, AtRestTheWatchLoopWaitsUntilAChangeOrStop) {
+  auto quiet = std::make_shared<QuietWatcher>();
+  struct Handle final : platform::FolderWatcher {
+    std::shared_ptr<QuietWatcher> w;
+    Status Add(const std::string& f) override { return w->Add(f); }
+    Result<std::optional<platform::FolderEvent>> Next(std::chrono::milliseconds t) override { return w->Next(t); }
+    Status Close() override { return w->Close(); }
+  };
+  platform.makeFolderWatcher = [quiet]() -> Result<std::unique_ptr<platform::FolderWatcher>> {
+    auto h = std::make_unique<Handle>();
+    h->w = quiet;
+    return std::unique_ptr<platform::FolderWatcher>(std::move(h));
+  };
+  service = NewService(platform, folders);
+  (void)service->Start(recorder());
+  {
+    std::unique_lock lock(quiet->mu);
+    ASSERT_TRUE(quiet->cv.wait_for(lock, 5s, [&] { return !quiet->waits.empty(); }));
+    // No waking up to look around: only a change or Stop ends the wait.
+    EXPECT_GE(quiet->waits.front(), std::chrono::minutes(1));
+  }
+  EXPECT_TRUE(service->Stop().ok());  // returns: Stop ended the wait
+  std::lock_guard lock(quiet->mu);
+  EXPECT_TRUE(quiet->closed);
+  EXPECT_EQ(quiet->waits.size(), 1u);
+}
+
 TEST_F(ServiceTest, StopWaitsForTheRefreshADeletionStarted) {
   service = NewService(platform, folders);
   (void)service->Start(recorder());

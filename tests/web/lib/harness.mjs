@@ -175,7 +175,7 @@ export async function openPage(env, options = {}) {
     viewport: options.viewport || { width: 793, height: 423 },
     locale: options.locale || 'zh-CN',
     colorScheme: options.colorScheme || 'dark',
-    deviceScaleFactor: 1,
+    deviceScaleFactor: options.deviceScaleFactor || 1,
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {})
   });
   const page = await context.newPage();
@@ -193,6 +193,8 @@ export async function openPage(env, options = {}) {
   const methods = options.methods || defaultMethods(options.state);
   // The platform the shell names; "windows" keeps the base texts.
   const platform = Object.prototype.hasOwnProperty.call(options, 'platform') ? options.platform : 'windows';
+  // A test's own probe (options.initScript), in place before any page script.
+  if (options.initScript) await page.addInitScript(options.initScript);
   await page.addInitScript(installFakeHost, { methods, storage: options.storage || null, platform });
   await page.goto(env.origin + (options.bundle === 'built' ? '/built/index.html' : '/index.html'));
   if (options.waitForStart !== false) {

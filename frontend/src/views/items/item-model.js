@@ -63,3 +63,21 @@ export const SCROLL_TOP_THRESHOLD = 220;
 export function scrollButtonHidden(scrollTop) {
   return !(Number(scrollTop) >= SCROLL_TOP_THRESHOLD);
 }
+
+// The fields a card, a tab count or the search shows. A state carries a new
+// copy of the inventory each time; when these are equal item by item, the
+// column already on screen is still right.
+const SHOWN_FIELDS = ['path', 'name', 'pathURI', 'source', 'category', 'extension', 'isDirectory', 'iconDataURI'];
+
+export function sameShownItems(a, b) {
+  if (a === b) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) {
+    const x = a[i];
+    const y = b[i];
+    if (x === y) continue;
+    if (!x || !y || typeof x !== 'object' || typeof y !== 'object') return false;
+    for (const key of SHOWN_FIELDS) if (x[key] !== y[key]) return false;
+  }
+  return true;
+}

@@ -1,6 +1,6 @@
-// One console line when the item column was rebuilt for a new number of
-// items or shown again: how long the script took and when the next frame was
-// drawn. The shell writes the page console to its output, where the
+// One console line when the item column was rendered for a new inventory
+// (while shown, or with a new number of items) or shown again: whether its cards were rebuilt or kept, how long the
+// script took and when the next frame was drawn. The shell writes the page console to its output, where the
 // integration tests and benchmarks read it.
 
 export function createRenderTimer({
@@ -15,11 +15,11 @@ export function createRenderTimer({
   let lastCount = -1;
   let wasVisible = false;
   return {
-    rendered(count, counts, container, scriptMs) {
+    rendered(count, counts, container, scriptMs, { kept = false, inventoryChanged = false } = {}) {
       const visible = isVisible();
       const shown = visible && !wasVisible;
       wasVisible = visible;
-      if (count === lastCount && !shown) return false;
+      if (count === lastCount && !shown && !(inventoryChanged && visible)) return false;
       lastCount = count;
       const cards = container ? container.querySelectorAll('.desktop-item').length : 0;
       const started = now() - scriptMs;
@@ -27,6 +27,7 @@ export function createRenderTimer({
       const tabs = Object.entries(counts || {}).map(([key, n]) => key + '=' + n).join(' ');
       nextFrame(() => {
         log.info(`calventa items render: ${count} items, ${cards} cards, tabs ${tabs}, ${where}, ` +
+          `${kept ? 'kept' : 'rebuilt'}, ` +
           `script ${scriptMs.toFixed(1)} ms, first frame ${(now() - started).toFixed(1)} ms`);
       });
       return true;

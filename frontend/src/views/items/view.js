@@ -2,13 +2,14 @@
 // the per-tab sections while searching, the search overlay, the item menu,
 // delete, drag-out and the scroll-to-top button.
 import { byId } from '../../dom.js';
-import { t } from '../../i18n/index.js';
+import { t, activeLocale, platform } from '../../i18n/index.js';
 import { closeContextMenus } from '../../context-menu.js';
 import { normalizeText } from '../shared/text.js';
 import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
 import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import {
-  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden
+  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
+  sameShownItems
 } from './item-model.js';
 import { attachCardBehaviour } from './cards.js';
 import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
@@ -35,18 +36,43 @@ export function currentFilter() {
 
 const timer = createRenderTimer();
 
+// What the column on screen was built from. A state that changes none of it
+// (a sidebar refresh, the orb expanding) keeps the cards as they are.
+let shown = null;
+
+function viewKey(items, f) {
+  return { items, f, tab: activeTab, locale: activeLocale, platform: platform() };
+}
+
+function sameView(key) {
+  return shown !== null && shown.f === key.f && shown.tab === key.tab && shown.locale === key.locale
+    && shown.platform === key.platform;
+}
+
 function renderNow(items) {
   const started = performance.now();
   closeContextMenus();
   const f = currentFilter();
   const filtering = f !== '';
-  const groups = groupItems(items, f, t);
   activeTab = resolveActiveTab(activeTab);
+  const key = viewKey(items, f);
+  const sameItems = shown !== null && sameShownItems(shown.items, items);
+  if (sameItems && sameView(key)) {
+    // The cards keep the objects they were built with; equal in every shown
+    // field, they open, drag and delete the same paths.
+    shown.items = items;
+    scheduleScrollButton();
+    timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started, { kept: true });
+    return;
+  }
+  const groups = groupItems(items, f, t);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
   if (isSearchOpen()) renderResults(groups, filtering);
-  updateScrollButton();
-  timer.rendered(items.length, tabCounts(groups), elements.tabContent, performance.now() - started);
+  shown = Object.assign(key, { counts: tabCounts(groups) });
+  scheduleScrollButton();
+  timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started,
+    { kept: false, inventoryChanged: !sameItems });
 }
 
 // A drag in flight keeps its card: the render waits for the drag to end.
@@ -126,6 +152,19 @@ function onSearchInput() {
 
 function updateScrollButton() {
   elements.scrollTop.hidden = scrollButtonHidden(elements.scroll.scrollTop);
+}
+
+// After a render the offset is read in the next frame, when the layout that
+// frame needs anyway is done: reading it at once would lay the panel out an
+// extra time, in the middle of the state.
+let scrollButtonFrame = 0;
+
+function scheduleScrollButton() {
+  if (scrollButtonFrame) return;
+  scrollButtonFrame = window.requestAnimationFrame(() => {
+    scrollButtonFrame = 0;
+    updateScrollButton();
+  });
 }
 
 function onTabClick(event) {

@@ -67,6 +67,25 @@ export function dialogTile(app) {
   return tile;
 }
 
+// Everything the launcher's tiles show of their entries, in order: equal
+// lists draw equal tiles.
+export function tileTokens(entries) {
+  const tokens = [];
+  for (const entry of entries) {
+    if (entry.kind === 'folder') {
+      tokens.push('folder', entry.folder.id, entry.folder.name, entry.apps.length);
+      for (const app of entry.apps.slice(0, 9)) tokens.push(app.path, app.name, app.iconDataURI);
+    } else {
+      tokens.push('app', entry.app.path, entry.app.name, entry.app.iconDataURI);
+    }
+  }
+  return tokens;
+}
+
+export function sameTokens(a, b) {
+  return Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((token, i) => token === b[i]);
+}
+
 export const DROP_STATE_CLASSES = [
   'launcher-card__main--reorder-before', 'launcher-card__main--reorder-after', 'launcher-card__main--drop-target'
 ];

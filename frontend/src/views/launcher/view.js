@@ -10,7 +10,7 @@ import { normalizeText } from '../shared/text.js';
 import { dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import { openDesktopItem, showDesktopItemContextMenu, onItemDeleted } from '../shared/item-actions.js';
 import { model } from './page-model.js';
-import { appTile, folderTile } from './tiles.js';
+import { appTile, folderTile, tileTokens, sameTokens } from './tiles.js';
 import {
   renderAppFolderDialog, closeAppFolderDialog, requestCloseAppFolderDialog, removeHeldDialogs, liveDialog
 } from './folder-dialog.js';
@@ -44,7 +44,12 @@ export function setPanelRenderer(fn) {
   panelRenderer = fn;
 }
 
+// A folder change redraws the tiles even when they look the same: drag
+// marks and held tiles go with them.
+let forceTiles = false;
+
 export function renderPanel() {
+  forceTiles = true;
   if (panelRenderer) panelRenderer();
   else render(currentItems());
 }
@@ -119,24 +124,38 @@ function renderDialog(items) {
   });
 }
 
+// The tiles on screen: what they show, and whether they were drawn outside a
+// drag (a tile held for a drag, or drag marks, need the next render).
+let drawn = null;
+// The grid's own scroll offset, kept from its scroll events: reading it in
+// the middle of a state would lay the whole panel out an extra time.
+let gridScrollTop = 0;
+
 export function render(items) {
   const grid = byId('appSidebar');
   if (!grid) return;
+  const force = forceTiles;
+  forceTiles = false;
   const f = filterText();
   const applications = getApplicationItems(items);
   const entries = model.entries(items, f, (item) => matchesFilter(item, f, t));
   setText(byId('appSidebarMeta'), f
     ? t('sidebar.matchedEntries', { count: entries.length })
     : t('sidebar.appAndFolderCount', { apps: applications.length, folders: model.folders.length }));
-  // The tile being dragged stays (hidden) until its drag ends.
   const session = dragSession.active;
+  const tokens = tileTokens(entries);
+  if (!force && !session && drawn && drawn.clean && sameTokens(drawn.tokens, tokens)) {
+    renderDialog(items);
+    return;
+  }
+  // The tile being dragged stays (hidden) until its drag ends.
   const source = session && session.data.source;
   const held = source && grid.contains(source) ? source.closest('.launcher-card') : null;
   if (held) {
     held.hidden = true;
     held.dataset.heldForDrag = '1';
   }
-  const top = grid.scrollTop;
+  const top = gridScrollTop;
   const fragment = document.createDocumentFragment();
   for (const entry of entries) {
     const card = entry.kind === 'folder' ? buildFolderTile(entry) : buildAppTile(entry.app);
@@ -149,7 +168,10 @@ export function render(items) {
     if (!child.dataset.heldForDrag) child.remove();
   }
   grid.insertBefore(fragment, grid.firstChild);
-  grid.scrollTop = top;
+  // The offset survives the swap when no layout came between; setting it
+  // is only needed (and only lays out) when the grid was scrolled.
+  if (top > 0) grid.scrollTop = top;
+  drawn = { tokens, clean: !session };
   renderDialog(items);
 }
 
@@ -244,7 +266,10 @@ export function mount() {
     afterDialogDragEnd: () => removeHeldDialogs()
   });
   const grid = byId('appSidebar');
-  if (grid) wireGridDropSurface(grid);
+  if (grid) {
+    wireGridDropSurface(grid);
+    grid.addEventListener('scroll', () => { gridScrollTop = grid.scrollTop; }, { passive: true });
+  }
   const organizeButton = byId('organizeAppsButton');
   if (organizeButton) {
     organizeButton.addEventListener('click', (event) => {

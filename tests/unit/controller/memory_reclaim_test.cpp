@@ -1,0 +1,51 @@
+// Freed memory is handed back after a burst of state pushes, never on a
+// timer while nothing happens.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app_test_support.h"
+
+using namespace calventa;
+using namespace std::chrono_literals;
+using calventa::testing::ControllerExtras;
+using calventa::testing::Harness;
+
+namespace {
+
+template <class F>
+bool eventually(F f) {
+  for (int i = 0; i < 500; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return f();
+}
+
+TEST(MemoryReclaim, TrimsOnceAfterPushesSettleAndNotAtRest) {
+  auto trims = std::make_shared<std::atomic<int>>(0);
+  ControllerExtras extras;
+  extras.tweak = [trims](app::AppDeps& deps) {
+    deps.returnFreeMemory = [trims] { ++*trims; };
+    deps.memoryReclaimDelay = 20ms;
+    deps.memoryReclaimMaxWait = 1000ms;
+  };
+  Harness h("shell", false, false, extras);
+  h.app->startup(h.shell);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(trims->load(), 0) << "nothing was pushed yet";
+  h.app->domReady(h.shell);  // the first push
+  ASSERT_FALSE(h.shell.events().empty());
+  ASSERT_TRUE(eventually([&] { return trims->load() >= 1; }));
+  int settled = trims->load();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(trims->load(), settled) << "idle: no further trim";
+  h.app->emitState();
+  ASSERT_TRUE(eventually([&] { return trims->load() > settled; }));
+  h.app->shutdown(h.shell);
+}
+
+}  // namespace
