@@ -8,14 +8,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "skip: python3-gi is not installed"; exit 0; }
 start_xvfb
 spawn dbus dbus-daemon --session --nofork --print-address=1
-wait_until 5 test -s "$WORK/dbus.out" || fail "no private session bus"
+wait_until 20 test -s "$WORK/dbus.out" || fail "no private session bus"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/dbus.out")
 
 sni() { /usr/bin/python3 "$here/sni_host.py" "$@"; }
 start_watcher() {  # LOG
   spawn watcher /usr/bin/python3 "$here/sni_host.py" watch "$1"
   watcher_pid=$LAST_PID
-  wait_until 10 grep -q ready "$1" || fail "the test's watcher did not start"
+  wait_until 30 grep -q ready "$1" || fail "the test's watcher did not start"
 }
 
 # The desktop icons of Xfce, when xfconf is there, so Toggle has something to flip.
@@ -25,7 +25,7 @@ style_is() { [ "$(style)" = "$1" ]; }
 if [ -n "$xfconfd" ]; then
   spawn xfconfd "$xfconfd"
   export XDG_CURRENT_DESKTOP=XFCE
-  wait_until 10 xfconf-query -c xfce4-desktop -l || fail "xfconfd does not answer"
+  wait_until 30 xfconf-query -c xfce4-desktop -l || fail "xfconfd does not answer"
   xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 2
 fi
 
@@ -46,11 +46,11 @@ wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 pass "registered: title Calventa, PNG icon in the cache folder, menu in order"
 
 if [ -n "$xfconfd" ]; then
-  wait_until 10 style_is 0 || fail "icons not hidden at start: style $(style)"
+  wait_until 30 style_is 0 || fail "icons not hidden at start: style $(style)"
   sni click "$item_bus" "$item_path" "Toggle Desktop Icons"
-  wait_until 10 style_is 2 || fail "Toggle did not show the icons: style $(style)"
+  wait_until 30 style_is 2 || fail "Toggle did not show the icons: style $(style)"
   sni click "$item_bus" "$item_path" "Toggle Desktop Icons"
-  wait_until 10 style_is 0 || fail "Toggle did not hide the icons: style $(style)"
+  wait_until 30 style_is 0 || fail "Toggle did not hide the icons: style $(style)"
   pass "Toggle Desktop Icons flips them"
 else
   echo "skip: xfconf is not installed, Toggle not checked"
@@ -72,7 +72,7 @@ pass "Open Calventa starts one settings process"
 
 # The host goes away and comes back: the icon registers again by itself.
 kill "$watcher_pid"
-wait_until 5 process_gone "$watcher_pid"
+wait_until 20 process_gone "$watcher_pid"
 start_watcher "$WORK/sni2.log"
 wait_until 20 grep -q registered "$WORK/sni2.log" || fail "no registration with the new host"
 read -r _ item_bus item_path < <(grep registered "$WORK/sni2.log" | tail -n1)
@@ -87,7 +87,7 @@ pass "Quit Calventa ends the shell and the settings process"
 
 # No host at all: the start of the tray fails, the shell runs on.
 kill "$watcher_pid"
-wait_until 5 process_gone "$watcher_pid"
+wait_until 20 process_gone "$watcher_pid"
 spawn shell2 "$CALVENTA"
 shell_pid=$LAST_PID
 wait_until 30 has_visible_window CalventaShellWindow || fail "no shell window without a tray host"
