@@ -13,6 +13,7 @@
 
 #include "common/debug_log.h"
 #include "common/strings.h"
+#include "platform/linux/wakeable_thread.h"
 #include "platform/linux/x_error_trap.h"
 
 #include <X11/XKBlib.h>
@@ -156,29 +157,11 @@ class X11HotkeyRuntime final : public HotkeyRuntime {
   ~X11HotkeyRuntime() override { Stop(); }
 
   Status start() {
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) return errorf("register global hotkey: eventfd: %s", std::strerror(errno));
-    std::promise<Status> started;
-    auto result = started.get_future();
-    thread_ = std::thread([this, &started] { run(started); });
-    Status st = result.get();
-    if (!st) {
-      thread_.join();
-      ::close(wake_);
-      wake_ = -1;
-    }
-    return st;
+    return worker_.start("register global hotkey",
+                         [this](std::promise<Status>& started) { run(started); });
   }
 
-  void Stop() override {
-    if (!thread_.joinable()) return;
-    uint64_t one = 1;
-    ssize_t n = ::write(wake_, &one, sizeof one);
-    (void)n;
-    thread_.join();
-    ::close(wake_);
-    wake_ = -1;
-  }
+  void Stop() override { worker_.stop(); }
 
  private:
   void run(std::promise<Status>& started) {
@@ -215,7 +198,7 @@ class X11HotkeyRuntime final : public HotkeyRuntime {
   }
 
   void loop(Display* d, XErrorTrap& trap, int xkbEvent) {
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_, POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {worker_.wakeFd(), POLLIN, 0}};
     for (;;) {
       while (XPending(d)) {
         XEvent ev;
@@ -286,12 +269,11 @@ class X11HotkeyRuntime final : public HotkeyRuntime {
 
   const HotkeyCombo combo_;
   const std::function<void()> onPress_;
-  int wake_ = -1;
-  std::thread thread_;
   // Hotkey thread only.
   GrabSet grabs_;
   bool held_ = false;
   bool detectableRepeat_ = false;
+  WakeableThread worker_;  // last: stopped before the fields it reads go
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "platform/linux/shell_window_linux.h"
+#include "platform/linux/wakeable_thread.h"
 #include "platform/linux/x_error_trap.h"
 
 #include <X11/Xlib.h>
@@ -101,31 +102,14 @@ class X11PointerMotion final : public PointerMotion {
 
   Status Start(std::function<void()> onNotice) override {
     std::lock_guard lock(mu_);
-    if (thread_.joinable()) return Error("pointer motion: already started");
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) return errorf("pointer motion: eventfd: %s", std::strerror(errno));
+    if (worker_.running()) return Error("pointer motion: already started");
     onNotice_ = std::move(onNotice);
-    std::promise<Status> started;
-    auto result = started.get_future();
-    thread_ = std::thread([this, &started] { run(started); });
-    Status st = result.get();
-    if (!st) {
-      thread_.join();
-      ::close(wake_);
-      wake_ = -1;
-    }
-    return st;
+    return worker_.start("pointer motion", [this](std::promise<Status>& started) { run(started); });
   }
 
   void Stop() override {
     std::lock_guard lock(mu_);
-    if (!thread_.joinable()) return;
-    uint64_t one = 1;
-    ssize_t n = ::write(wake_, &one, sizeof one);
-    (void)n;
-    thread_.join();
-    ::close(wake_);
-    wake_ = -1;
+    worker_.stop();
   }
 
  private:
@@ -149,7 +133,7 @@ class X11PointerMotion final : public PointerMotion {
 
   // Blocks on the connection and the stop signal; never wakes on a timer.
   void loop(Display* d, XErrorTrap& trap, int opcode) {
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_, POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {worker_.wakeFd(), POLLIN, 0}};
     unsigned long watched = 0;
     for (;;) {
       // Realized after the start, or anew; its sync may queue events, read below.
@@ -174,9 +158,8 @@ class X11PointerMotion final : public PointerMotion {
   }
 
   std::mutex mu_;  // serialises Start and Stop
-  int wake_ = -1;
   std::function<void()> onNotice_;
-  std::thread thread_;
+  WakeableThread worker_;  // last: stopped before the fields it reads go
 };
 
 }  // namespace
