@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "fakes/waits.h"
 #include "app/app_folders.h"
 #include "app/app_settings.h"
 #include "temp_home.h"
@@ -159,19 +160,7 @@ std::vector<OddFile> oddFiles() {
   };
 }
 
-// Type, size and content of whatever is at path, to prove it untouched.
-std::string fingerprint(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "missing";
-  std::string out = std::to_string(st.st_mode) + ":" + std::to_string(st.st_size);
-  if (S_ISREG(st.st_mode)) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    out += ":" + text.str();
-  }
-  return out;
-}
+using calventa::testing::fingerprint;
 
 TEST_F(SettingsFiles, AnUnusableFileGivesDefaultsAndIsNeverWrittenOver) {
   for (const auto& odd : oddFiles()) {

@@ -1,3 +1,4 @@
+#include "fakes/waits.h"
 #include "common/settle_task.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits for a condition (never a timing assertion: a slow machine only waits longer).
-template <class F>
-bool eventually(F f) {
-  for (int i = 0; i < 500; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return f();
-}
+using calventa::testing::eventually;
 
 TEST(SettleTask, RunsOnceAfterABurstOfPokes) {
   std::atomic<int> runs{0};

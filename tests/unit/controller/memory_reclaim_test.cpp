@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "fakes/waits.h"
 #include "app_test_support.h"
 
 using namespace calventa;
@@ -16,14 +17,7 @@ using calventa::testing::Harness;
 
 namespace {
 
-template <class F>
-bool eventually(F f) {
-  for (int i = 0; i < 500; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return f();
-}
+using calventa::testing::eventually;
 
 TEST(MemoryReclaim, TrimsOnceAfterPushesSettleAndNotAtRest) {
   auto trims = std::make_shared<std::atomic<int>>(0);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fakes/waits.h"
 #include "settings_harness.h"
 
 namespace calventa::app {
@@ -16,18 +17,7 @@ namespace fs = std::filesystem;
 using testing::PrivateHome;
 using testing::SettingsHarness;
 
-std::string fingerprint(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "missing";
-  std::string out = std::to_string(st.st_mode) + ":" + std::to_string(st.st_size);
-  if (S_ISREG(st.st_mode)) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    out += ":" + text.str();
-  }
-  return out;
-}
+using calventa::testing::fingerprint;
 
 struct OddSettings {
   const char* name;

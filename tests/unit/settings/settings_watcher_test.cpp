@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fakes/waits.h"
 #include "app/hotkey_binding.h"
 #include "settings_harness.h"
 
@@ -13,15 +14,7 @@ namespace {
 using app::AppSettings;
 using testing::SettingsHarness;
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
+using calventa::testing::eventually;
 
 TEST(SettingsWatcher, OneTickAppliesSizeThemeAndHotkey) {
   SettingsHarness h(SettingsHarness::shellProfile());
