@@ -58,7 +58,7 @@ for start in 2 1; do
 
   start_shell
   kill -9 "$shell_pid"
-  wait_until 10 process_gone "$shell_pid"
+  wait_until 30 process_gone "$shell_pid" || fail "the shell outlived kill -9"
   style_is 0 || fail "style $(style) right after kill -9"
   start_shell
   stop_shell quit
@@ -73,7 +73,7 @@ for i in $(seq 20); do
   start_shell
   [ "$(marker_holds)" = 2 ] || fail "kill $i: the marker holds '$(marker_holds)'"
   kill -9 "$shell_pid"
-  wait_until 10 process_gone "$shell_pid"
+  wait_until 30 process_gone "$shell_pid" || fail "the shell outlived kill -9"
 done
 start_shell
 stop_shell quit
