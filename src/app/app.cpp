@@ -64,7 +64,8 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
                       }
                     },
                     [this] { emitState(); },
-                    [this](const std::string& m) { link_.warn(m); }}),
+                    [this](const std::string& m) { link_.warn(m); },
+                    configDir_, deps_.platform.makeFolderWatcher}),
       modes_(options_.Mode, base, initialView(base, options_, settings_.uiSizePercent()), link_,
              WindowModesDeps{deps_.platform.clock, deps_.platform.placement,
                              [this] { return settings_.uiSizePercent(); }, [this] { emitState(); }}),

@@ -3,12 +3,14 @@
 #include <chrono>
 
 #include "app/hotkey_binding.h"
+#include "common/debug_log.h"
 #include "common/strings.h"
 #include "sidebar/weather.h"
 
 namespace calventa::app {
 
 namespace {
+// Only where the file cannot be watched.
 constexpr std::chrono::milliseconds kSettingsWatchPeriod{900};
 }  // namespace
 
@@ -160,7 +162,14 @@ Status SettingsController::applyGlobalHotkey(const std::string& binding) {
 // ---- the watcher ----
 
 void SettingsController::startWatcher() {
-  watcher_.start(kSettingsWatchPeriod, [this] { pollSettingsFile(); });
+  if (watcher_) return;
+  SettingsFileWatchConfig config;
+  config.folder = deps_.configDir;
+  config.makeWatcher = deps_.makeFolderWatcher;
+  config.pollPeriod = kSettingsWatchPeriod;
+  config.log = [](const std::string& m) { debugPrintf("%s", m.c_str()); };
+  watcher_ = std::make_unique<SettingsFileWatch>(std::move(config));
+  watcher_->start([this] { pollSettingsFile(); });
 }
 
 void SettingsController::pollSettingsFile() {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/settings_file_watch.h"
 #include "app/settings_store.h"
 #include "common/result.h"
-#include "common/ticker.h"
 #include "platform/global_hotkey.h"
 #include "sidebar/types.h"
 
@@ -34,6 +34,10 @@ struct SettingsControllerDeps {
   std::function<void(const sidebar::Settings&)> sidebarApplied;
   std::function<void()> emitState;
   std::function<void(const std::string&)> warn;
+  // The watcher follows the settings file of this folder through a folder
+  // watch; without one (no folder, no watcher) it polls the store instead.
+  Result<std::string> configDir = Error("no configuration folder");
+  std::function<Result<std::unique_ptr<platform::FolderWatcher>>()> makeFolderWatcher;
 };
 
 // One lock guards the values this process holds; another serialises this
@@ -54,9 +58,14 @@ class SettingsController {
   Status SetSidebarWeatherLocation(const std::string& query);
   Status SetSidebarNewsCategories(const std::vector<std::string>& categories);
 
+  // Applies what the other process saves, woken by changes of the file.
   void startWatcher();
-  void stopWatcher() { watcher_.stop(); }
-  // One tick of the watcher.
+  void stopWatcher() {
+    if (watcher_) watcher_->stop();
+  }
+  // Whether the watcher fell back to polling the file on a period.
+  bool watcherPolls() const { return watcher_ && watcher_->polling(); }
+  // What the watcher runs after a change: applies whatever differs.
   void pollSettingsFile();
 
  private:
@@ -71,7 +80,7 @@ class SettingsController {
   mutable std::shared_mutex valuesMu_;
   AppSettings values_;
   std::mutex storeMu_;
-  PeriodicTask watcher_;
+  std::unique_ptr<SettingsFileWatch> watcher_;
 };
 
 }  // namespace calventa::app

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fakes/folder_watcher_fake.h"
 #include "fakes/waits.h"
 #include "app/hotkey_binding.h"
 #include "settings_harness.h"
@@ -65,7 +66,43 @@ TEST(SettingsWatcher, RunningWatcherPicksUpAChangeWithinAPeriod) {
   // A period is 900 ms; allow for a loaded machine without timing assertions
   // tighter than a few periods.
   EXPECT_LT(std::chrono::steady_clock::now() - changedAt, std::chrono::seconds(5));
+  // The fake platform watches no folder: this was the fallback's polling.
+  EXPECT_TRUE(h.app->settings().watcherPolls());
   h.app->shutdown(h.shell);
+}
+
+// A fake folder watcher in place of the fake platform's none.
+testing::ControllerExtras withWatchers(std::shared_ptr<fakes::ManualFolderWatcher::Registry> made) {
+  testing::ControllerExtras extras;
+  extras.tweak = [made](app::AppDeps& d) {
+    d.platform.makeFolderWatcher = fakes::ManualFolderWatcher::factory(made);
+  };
+  return extras;
+}
+
+// The shell over a folder watcher the test feeds: the other process's save
+// is read when the watcher tells of it, and not before.
+TEST(SettingsWatcher, ShellReadsTheFileWhenTheWatcherTellsOfIt) {
+  auto made = std::make_shared<fakes::ManualFolderWatcher::Registry>();
+  testing::Controller c("shell", false, false, withWatchers(made));
+  c.start();
+  std::shared_ptr<fakes::ManualFolderWatcher::State> watch;
+  ASSERT_TRUE(eventually([&] { return (watch = made->watching(c.home.configDir())) != nullptr; }));
+  ASSERT_TRUE(eventually([&] { return watch->idle() >= 1; }));
+  EXPECT_FALSE(c.app->settings().watcherPolls());
+  EXPECT_EQ(watch->addedCopy(), std::vector<std::string>{c.home.configDir()});
+
+  c.otherProcessChanges([](AppSettings& s) { s.ThemeMode = "dark"; });
+  // Other files of the folder change: nothing is read.
+  int idle = watch->idle();
+  watch->push({platform::FolderEvent{c.home.configDir() + "/app_folders.json", false}});
+  ASSERT_TRUE(eventually([&] { return watch->idle() > idle; }));
+  EXPECT_EQ(c.app->GetState().ThemeMode, "system") << "read without an event for the file";
+
+  watch->push({platform::FolderEvent{c.home.settingsPath(), false}});
+  EXPECT_TRUE(eventually([&] { return c.app->GetState().ThemeMode == "dark"; }));
+  c.app->shutdown(c.shell);
+  EXPECT_TRUE(watch->isClosed()) << "shutdown stops the watch";
 }
 
 TEST(SettingsWatcher, RefusedHotkeyIsLoggedAndRetriedEachTick) {
@@ -129,6 +166,14 @@ TEST(SettingsWatcher, SettingsProcessHasNoWatcher) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(h.app->GetState().ThemeMode, "system");
   h.app->shutdown(h.shell);
+}
+
+TEST(SettingsWatcher, SettingsProcessWatchesNoFolder) {
+  auto made = std::make_shared<fakes::ManualFolderWatcher::Registry>();
+  testing::Controller c("settings", false, false, withWatchers(made));
+  c.start();
+  EXPECT_EQ(made->watching(c.home.configDir()), nullptr);
+  c.app->shutdown(c.shell);
 }
 
 }  // namespace
