@@ -80,6 +80,19 @@ wait_until() {
 }
 
 visible_window_of_class() { xdotool search --onlyvisible --class "^$1\$" 2>/dev/null | head -n1; }
+# await_window SECONDS CLASS: prints the id of the class's window once it
+# shows. The shell's window is mapped, turned into a tool window (mapped again)
+# and shown once more at start: a second look may fall in that gap, so take
+# the id from the look that found it.
+await_window() {
+  local tries=$(($1 * 10)) win
+  for _ in $(seq "$tries"); do
+    win=$(visible_window_of_class "$2")
+    if [ -n "$win" ]; then echo "$win"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
 has_visible_window() { [ -n "$(visible_window_of_class "$1")" ]; }
 log_has() { grep -q -- "$1" "$DEBUG_LOG" 2>/dev/null; }
 process_gone() { ! kill -0 "$1" 2>/dev/null; }

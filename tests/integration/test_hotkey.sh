@@ -9,8 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 log_has "global hotkey: registered" || fail "the hotkey was not registered at start"
 

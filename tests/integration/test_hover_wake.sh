@@ -11,8 +11,7 @@ export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 HTTPS_PROXY=
 
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 wait_until 10 log_has "pointer motion: XInput 2\.[0-9]* raw motion on the root window" \
   || fail "the hover monitor is not woken by XInput2 (see the log)"

@@ -83,8 +83,7 @@ pass "calventactl.1 covers $(wc -l <"$WORK/commands") commands"
 # The installed program, started the way a menu starts it.
 start_xvfb
 gio launch "$PREFIX/share/applications/$APP_ID.desktop" >"$WORK/launch.out" 2>&1 || fail "gio launch failed"
-wait_until 30 has_visible_window "$shell_class" || fail "no $shell_class window from the menu entry"
-win=$(visible_window_of_class "$shell_class")
+win=$(await_window 30 "$shell_class") || fail "no $shell_class window from the menu entry"
 shell_pid=$(xdotool getwindowpid "$win")
 _pids+=("$shell_pid")
 [ "$(readlink "/proc/$shell_pid/exe")" = "$PREFIX/bin/calventa" ] || fail "the window is not the installed program's"
@@ -93,8 +92,8 @@ pass "menu entry's Exec started the installed calventa"
 # The installed program finds itself where it was installed: the settings
 # process it starts (and the autostart entry it writes) name that path.
 "$PREFIX/bin/calventactl" settings open || fail "calventactl settings open failed"
-wait_until 30 has_visible_window "$settings_class" || fail "no settings window"
-settings_pid=$(xdotool getwindowpid "$(visible_window_of_class "$settings_class")")
+settings_win=$(await_window 30 "$settings_class") || fail "no settings window"
+settings_pid=$(xdotool getwindowpid "$settings_win")
 _pids+=("$settings_pid")
 argv0=$(tr '\0' '\n' <"/proc/$settings_pid/cmdline" | head -n1)
 [ "$argv0" = "$PREFIX/bin/calventa" ] || fail "settings started as $argv0"

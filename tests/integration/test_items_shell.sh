@@ -63,8 +63,7 @@ quit_shell() {
 start_shell() {
   spawn shell "$CALVENTA"
   shell_pid=$LAST_PID
-  wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-  win=$(visible_window_of_class CalventaShellWindow)
+  win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
   wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 }
 

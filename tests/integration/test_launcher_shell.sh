@@ -34,12 +34,7 @@ shot() {
 
 # The window may be unmapped for a moment while it changes mode.
 find_window() {
-  for _ in $(seq 100); do
-    WIN=$(visible_window_of_class CalventaShellWindow || true)
-    [ -n "$WIN" ] && return 0
-    sleep 0.1
-  done
-  fail "no visible shell window"
+  WIN=$(await_window 10 CalventaShellWindow) || fail "no visible shell window"
 }
 
 geometry() {

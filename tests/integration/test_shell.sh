@@ -10,8 +10,7 @@ printf 'x' >"$HOME/Desktop/$(printf 'line\xe2\x80\xa8sep \xe6\xb1\x89\xe5\xad\x9
 
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 xprop -id "$win" WM_CLASS | grep -q '"CalventaShellWindow"' || fail "WM_CLASS is not the profile's class"
 pass "shell window with WM_CLASS CalventaShellWindow"
 

@@ -73,8 +73,7 @@ geometry() {
 
 # --- the sidebar -------------------------------------------------------------
 spawn shell "$CALVENTA"
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 wait_until 30 grep -q '^/news/rss.xml' "$WORK/requests.log" || fail "no news request reached the local server"
 wait_until 30 grep -q '^/v1/forecast' "$WORK/requests.log" || fail "no weather request reached the local server"
@@ -123,8 +122,7 @@ gsettings set org.gnome.desktop.interface color-scheme prefer-dark
 settings_file=$XDG_CONFIG_HOME/Calventa/settings.json
 autostart=$XDG_CONFIG_HOME/autostart/Calventa.desktop
 spawn settings "$CALVENTA" settings
-wait_until 30 has_visible_window CalventaSettingsWindow || fail "no settings window"
-swin=$(visible_window_of_class CalventaSettingsWindow)
+swin=$(await_window 30 CalventaSettingsWindow) || fail "no settings window"
 sleep 3
 read -r w h x y <<<"$(geometry "$swin")"
 # The settings canvas is drawn 1:1 in its 860 x 720 window; the header's

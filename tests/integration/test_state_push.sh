@@ -66,7 +66,7 @@ pass "the page's inventory equals the shell's: $items items"
 # hover monitor neither expands first nor folds the panel back.
 wait_until 30 log_has 'page frame "orb" painted' || fail "the orb was never painted"
 sleep 1
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 10 CalventaShellWindow) || fail "no visible shell window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 40))
 n=$(push_count)

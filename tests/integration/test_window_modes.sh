@@ -20,8 +20,7 @@ fi
 
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 
 shape_of() { xwininfo -id "$win" -shape 2>/dev/null | sed -n 's/^ *Window shape extents: *//p'; }

@@ -273,3 +273,37 @@ describe('news', () => {
     }
   });
 });
+
+describe('offline', () => {
+  // What the service reports without a network: long causes with unbroken URLs.
+  const weatherError = 'resolve weather location: get "https://geocoding-api.open-meteo.com/v1/search?name=New%20York&count=1&format=json&language=en": Could not resolve host: geocoding-api.open-meteo.com';
+  const newsError = 'top feed unavailable (BBC News: get "https://feeds.bbc.co.uk/news/rss.xml": Could not resolve host: feeds.bbc.co.uk; technology feed unavailable (BBC Technology: get "https://feeds.bbc.co.uk/news/technology/rss.xml": Could not resolve host: feeds.bbc.co.uk)';
+
+  it('long errors wrap inside their cards instead of widening them past the sidebar', async () => {
+    const p = await open({
+      locale: 'en-US',
+      methods: { GetSystemLocale: { result: 'en-US' } },
+      state: panelState({ sidebar: { weather: { ready: false, error: weatherError }, news: { ready: false, error: newsError } } })
+    });
+    try {
+      await p.page.waitForFunction((e) => document.getElementById('sidebarWeatherMeta').textContent === e, weatherError);
+      const boxes = await p.page.evaluate(() => {
+        const box = (sel) => {
+          const r = document.querySelector(sel).getBoundingClientRect();
+          return { left: Math.round(r.left), right: Math.round(r.right) };
+        };
+        const spill = [...document.querySelectorAll('.weather-card *, .news-card *')]
+          .filter((n) => n.scrollWidth > n.clientWidth + 1 && getComputedStyle(n).overflowX === 'visible' && n.clientWidth > 0)
+          .map((n) => n.id || n.className);
+        return { sidebar: box('.info-sidebar'), weather: box('.weather-card'), news: box('.news-card'), stats: box('.weather-card__stats'), chips: box('.news-card__chips'), spill };
+      });
+      for (const part of ['weather', 'news', 'stats', 'chips']) {
+        assert.ok(boxes[part].right <= boxes.sidebar.right, `${part} ends at ${boxes[part].right}, past the sidebar's ${boxes.sidebar.right}`);
+      }
+      assert.ok(boxes.stats.right <= boxes.weather.right && boxes.chips.right <= boxes.news.right, JSON.stringify(boxes));
+      assert.deepEqual(boxes.spill, []);
+    } finally {
+      await p.close();
+    }
+  });
+});
