@@ -14,7 +14,9 @@ bool sleepUnlessStopped(std::stop_token token, std::chrono::milliseconds d) {
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock lock(mu);
-  return !cv.wait_for(lock, token, d, [] { return false; });
+  // The predicate never holds, so wait_for's answer says nothing: ask the token.
+  (void)cv.wait_for(lock, token, d, [] { return false; });
+  return !token.stop_requested();
 }
 
 void PeriodicTask::start(std::chrono::milliseconds period, std::function<void()> fn) {

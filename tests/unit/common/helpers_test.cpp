@@ -78,6 +78,18 @@ TEST(PeriodicTask, StopIsPromptAndRepeatable) {
   EXPECT_FALSE(task.running());
 }
 
+TEST(SleepUnlessStopped, SaysWhetherItSleptFully) {
+  std::stop_source source;
+  EXPECT_TRUE(sleepUnlessStopped(source.get_token(), std::chrono::milliseconds(1)));
+  // A loop that sleeps while this answers true must end once stopped.
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    source.request_stop();
+  });
+  EXPECT_FALSE(sleepUnlessStopped(source.get_token(), std::chrono::hours(1)));
+  EXPECT_FALSE(sleepUnlessStopped(source.get_token(), std::chrono::hours(1)));
+}
+
 TEST(ThreadPool, RunsQueuedJobsBeforeJoining) {
   std::atomic<int> done{0};
   {
