@@ -87,9 +87,13 @@ wait_until 5 sh -c "[ \$(grep -c 'registration failed: global hotkey is already 
 expect_panel_from "the old binding, after a refused change," ctrl+alt+space
 
 # A free combination replaces the old one, which is then free for others.
+# The shell's registration is awaited in its log: a probe is a grab of its
+# own, so probing in a loop could take the key just as the shell grabs it.
+registered=$(grep -c "global hotkey: registered" "$DEBUG_LOG" || true)
 set_binding "Ctrl+Alt+K"
-wait_until 5 sh -c "! '$CALVENTACTL' hotkey --check ctrl+alt+k >/dev/null 2>&1" \
-  || fail "the shell did not take Ctrl+Alt+K"
+wait_until 5 sh -c "[ \$(grep -c 'global hotkey: registered' '$DEBUG_LOG') -gt $registered ]" \
+  || fail "the shell did not register Ctrl+Alt+K"
+! "$CALVENTACTL" hotkey --check ctrl+alt+k >/dev/null 2>&1 || fail "the shell did not take Ctrl+Alt+K"
 "$CALVENTACTL" hotkey --check ctrl+alt+space >/dev/null || fail "Ctrl+Alt+Space still held after the change"
 pass "after the change the old combination is free"
 expect_panel_from "ctrl+alt+k" ctrl+alt+k

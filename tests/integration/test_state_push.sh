@@ -20,13 +20,16 @@ part_count() { grep -ac 'page part desktop version' "$DEBUG_LOG" || true; }
 # the desktop of the running shell's whole state, order of keys included.
 page_matches_shell() {
   python3 - "$DEBUG_LOG" "$XDG_RUNTIME_DIR/calventa/CalventaShellWindow.sock" <<'PY'
-import json, socket, sys
+import json, os, socket, sys
 log, path = sys.argv[1], sys.argv[2]
 marker = 'page part desktop version '
 lines = [l for l in open(log, encoding='utf-8', errors='replace') if marker in l]
 page = json.loads(lines[-1].split(marker, 1)[1].split(': ', 1)[1])
 s = socket.socket(socket.AF_UNIX)
-s.connect(path)
+# Through the folder's descriptor, as the shell does: a deep checkout gives a
+# path longer than a socket address holds.
+folder = os.open(os.path.dirname(path), os.O_PATH | os.O_DIRECTORY)
+s.connect('/proc/self/fd/%d/%s' % (folder, os.path.basename(path)))
 s.sendall(b'state\n')
 s.shutdown(socket.SHUT_WR)
 data = b''
@@ -53,9 +56,12 @@ wait_until 30 has_visible_window CalventaShellWindow || fail "no visible Calvent
 wait_until 30 sh -c "[ \$(grep -ac 'page event calventa:state delivered to [1-9]' '$DEBUG_LOG') -ge 1 ]" \
   || fail "no state reached the page"
 first=$(push_sizes | head -n1)
-# 301 items are a few hundred bytes each; 300 images as data URIs would be
+# 301 items are a few hundred bytes each, plus their path four times over
+# (id, path, address, classifier text); 300 images as data URIs would be
 # megabytes.
-[ "$first" -lt 200000 ] || fail "the first push is $first bytes: it carries images"
+limit=$((200000 + 301 * 4 * ${#WORK}))
+[ "$first" -lt "$limit" ] || fail "the first push is $first bytes (limit $limit): it carries images"
+! grep -a 'page part desktop version 1:' "$DEBUG_LOG" | grep -q 'data:image' || fail "the first push carries data URIs"
 pass "first push of $((files + 1)) items: $first bytes"
 wait_until 10 sh -c "[ \$(grep -ac 'page part desktop version' '$DEBUG_LOG') -ge 1 ]" || fail "the page reported no part"
 items=$(page_matches_shell) || fail "the page's first inventory is not the shell's"

@@ -50,19 +50,42 @@ std::string baseName(const std::string& name) {
   return base;
 }
 
-Result<std::string> socketPath(const std::string& dir, const std::string& windowClass) {
-  std::string path = dir + "/" + baseName(windowClass) + ".sock";
-  if (path.size() >= sizeof(sockaddr_un::sun_path)) return errorf("socket path too long: %s", path.c_str());
-  return path;
+std::string socketPath(const std::string& dir, const std::string& windowClass) {
+  return dir + "/" + baseName(windowClass) + ".sock";
 }
 
-// socketPath() has checked that the path fits.
-sockaddr_un unixAddress(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  return addr;
-}
+// The address of the socket at dir/name. sun_path holds 107 bytes, less than
+// a deep runtime folder needs: such a folder is reached through a descriptor
+// of it (/proc/self/fd/N/name), so the socket stays where both sides look.
+class SocketAddress {
+ public:
+  SocketAddress() = default;
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+  ~SocketAddress() {
+    if (dirFd_ >= 0) ::close(dirFd_);
+  }
+
+  Status resolve(const std::string& path) {
+    addr_.sun_family = AF_UNIX;
+    std::string name = path;
+    if (path.size() >= sizeof addr_.sun_path) {
+      std::string dir = path.substr(0, path.rfind('/'));
+      dirFd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dirFd_ < 0) return errorf("open %s: %s", dir.c_str(), std::strerror(errno));
+      name = strprintf("/proc/self/fd/%d%s", dirFd_, path.substr(dir.size()).c_str());
+      if (name.size() >= sizeof addr_.sun_path) return errorf("socket path too long: %s", path.c_str());
+    }
+    std::memcpy(addr_.sun_path, name.c_str(), name.size() + 1);
+    return Status::Ok();
+  }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+  socklen_t size() const { return sizeof addr_; }
+
+ private:
+  sockaddr_un addr_{};
+  int dirFd_ = -1;
+};
 
 bool peerIsSameUser(int fd) {
   ucred cred{};
@@ -106,26 +129,26 @@ class LinuxInstanceGuard final : public SingleInstanceGuard {
   Status Listen(const std::string& windowClass,
                 std::function<std::string(const std::string&)> handler) override {
     if (lockFd_ < 0) return Error("listen: instance guard released");
-    auto path = socketPath(dir_, windowClass);
-    if (!path) return path.error();
+    const std::string path = socketPath(dir_, windowClass);
+    SocketAddress addr;
+    if (Status st = addr.resolve(path); !st) return st;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
-    sockaddr_un addr = unixAddress(*path);
     // We hold the profile's lock, so a socket left here belongs to a dead holder.
-    ::unlink(path->c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    ::unlink(path.c_str());
+    if (::bind(fd, addr.get(), addr.size()) != 0 || ::listen(fd, 8) != 0) {
       int e = errno;
       ::close(fd);
-      return errorf("bind %s failed: %s", path->c_str(), std::strerror(e));
+      return errorf("bind %s failed: %s", path.c_str(), std::strerror(e));
     }
-    ::chmod(path->c_str(), 0600);
+    ::chmod(path.c_str(), 0600);
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
       int e = errno;
       ::close(fd);
       return errorf("pipe failed: %s", std::strerror(e));
     }
     listenFd_ = fd;
-    socketPath_ = *path;
+    socketPath_ = path;
     thread_ = std::thread([this, handler = std::move(handler)] { serve(handler); });
     return Status::Ok();
   }
@@ -202,19 +225,19 @@ Result<std::string> SendInstanceMessage(const std::string& windowClass, const st
                                         std::chrono::milliseconds timeout, const Environment& env) {
   auto dir = instanceDir(env);
   if (!dir) return dir.error();
-  auto path = socketPath(*dir, windowClass);
-  if (!path) return path.error();
+  const std::string path = socketPath(*dir, windowClass);
+  SocketAddress addr;
+  if (Status st = addr.resolve(path); !st) return st.error();
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errorf("socket failed: %s", std::strerror(errno));
-  sockaddr_un addr = unixAddress(*path);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::connect(fd, addr.get(), addr.size()) != 0) {
     int e = errno;
     ::close(fd);
-    return errorf("connect %s: %s", path->c_str(), std::strerror(e));
+    return errorf("connect %s: %s", path.c_str(), std::strerror(e));
   }
   if (!peerIsSameUser(fd)) {
     ::close(fd);
-    return errorf("%s is held by another user", path->c_str());
+    return errorf("%s is held by another user", path.c_str());
   }
   writeAll(fd, message + "\n");
   ::shutdown(fd, SHUT_WR);

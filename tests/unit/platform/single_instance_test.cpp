@@ -64,6 +64,28 @@ TEST_F(SingleInstanceTest, MessagesReachTheHolder) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/calventa/CalventaShellWindow.sock"));
 }
 
+// A runtime folder deep enough that the socket's path exceeds what a socket
+// address holds (107 bytes), as a checkout in a deep folder gives the tests.
+TEST_F(SingleInstanceTest, MessagesReachTheHolderInADeepRuntimeFolder) {
+  std::string deep = dir_ + "/" + std::string(60, 'r') + "/" + std::string(60, 'u');
+  std::filesystem::create_directories(deep);
+  ASSERT_EQ(chmod(deep.c_str(), 0700), 0);
+  home_.environment()->set("XDG_RUNTIME_DIR", deep);
+  ASSERT_GT((deep + "/calventa/CalventaShellWindow.sock").size(), 107u);
+
+  auto held = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
+  ASSERT_TRUE(held.ok() && held->acquired) << held.message();
+  Status listening = held->guard->Listen("CalventaShellWindow", [](const std::string& m) { return "got " + m; });
+  ASSERT_TRUE(listening.ok()) << listening.message();
+  EXPECT_TRUE(std::filesystem::exists(deep + "/calventa/CalventaShellWindow.sock")) << "in its usual place";
+  auto reply = SendInstanceMessage("CalventaShellWindow", "state", std::chrono::seconds(1), env_);
+  ASSERT_TRUE(reply.ok()) << reply.message();
+  EXPECT_EQ(*reply, "got state");
+  ASSERT_TRUE(held->guard->Release().ok());
+  EXPECT_FALSE(std::filesystem::exists(deep + "/calventa/CalventaShellWindow.sock"));
+  EXPECT_FALSE(SendInstanceMessage("CalventaShellWindow", "state", std::chrono::seconds(1), env_).ok());
+}
+
 TEST_F(SingleInstanceTest, ActivationGivesUpAfterAboutOneAndAHalfSeconds) {
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ActivateExistingWindow("CalventaShellWindow", env_));
