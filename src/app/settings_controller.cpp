@@ -181,6 +181,8 @@ void SettingsController::pollSettingsFile() {
     if (!st && deps_.warn)
       deps_.warn(strprintf("failed to apply global hotkey %s: %s",
                            quote(loaded.GlobalHotkey).c_str(), st.message().c_str()));
+    // The other program may let the key go: try again, as a timed re-read would.
+    if (!st && watcher_) watcher_->runAgainLater();
   }
   if (loaded.ThemeMode != held.ThemeMode) applyThemeMode(loaded.ThemeMode);
   sidebar::Settings current = values().Sidebar;

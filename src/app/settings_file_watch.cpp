@@ -122,6 +122,7 @@ void SettingsFileWatch::watch(std::stop_token token) {
         }
       }
       onChange_();
+      if (again_.exchange(false)) due = Steady::now() + config_.pollPeriod;
     }
   }
 }

@@ -42,6 +42,9 @@ class SettingsFileWatch {
   // change of the file, an overflow of the event queue or a change of the
   // folder itself; when polling, every period.
   void start(std::function<void()> onChange);
+  // From onChange: something could not be applied yet (a hotkey another
+  // program holds), so run again after a poll period even without an event.
+  void runAgainLater() { again_.store(true); }
   // Wakes and joins the thread at once; safe to call more than once.
   void stop();
   bool polling() const { return polling_.load(); }
@@ -59,6 +62,7 @@ class SettingsFileWatch {
   std::function<void()> onChange_;
   std::unique_ptr<platform::FolderWatcher> watcher_;
   std::atomic<bool> polling_{false};
+  std::atomic<bool> again_{false};
   std::jthread thread_;
 };
 

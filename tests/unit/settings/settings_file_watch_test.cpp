@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings_file_watch.h"
@@ -120,6 +121,23 @@ TEST(SettingsFileWatch, ABurstRunsOnceAndALaterChangeAgain) {
   EXPECT_EQ(f.runs.load(), 1);
   f.pushAndSettle({at(f.file)});
   EXPECT_EQ(f.runs.load(), 2);
+  w.stop();
+}
+
+TEST(SettingsFileWatch, WhatCouldNotBeAppliedIsTriedAgainUntilItIs) {
+  WatchFixture f;
+  SettingsFileWatch w(f.config());
+  // The first two runs leave something unapplied; the third applies it.
+  w.start([&] {
+    if (++f.runs < 3) w.runAgainLater();
+  });
+  ASSERT_TRUE(eventually([&] { return f.fake->idle() >= 1; }));
+  f.fake->push({at(f.file)});
+  ASSERT_TRUE(eventually([&] { return f.runs.load() == 3; })) << "runs: " << f.runs.load();
+  // Asleep again with nothing due (the first sleep was before the event).
+  ASSERT_TRUE(eventually([&] { return f.fake->idle() >= 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(f.runs.load(), 3) << "once applied, nothing runs without an event";
   w.stop();
 }
 

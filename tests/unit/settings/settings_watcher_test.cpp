@@ -123,6 +123,29 @@ TEST(SettingsWatcher, RefusedHotkeyIsLoggedAndRetriedEachTick) {
   h.app->shutdown(h.shell);
 }
 
+// Over a folder watch nothing re-reads the file on a timer, yet a binding
+// another program held is still taken once it is free.
+TEST(SettingsWatcher, RefusedHotkeyIsTriedAgainWithoutAnotherEvent) {
+  auto made = std::make_shared<fakes::ManualFolderWatcher::Registry>();
+  testing::Controller c("shell", false, false, withWatchers(made));
+  c.fake.hotkey->registerRefused.insert(testing::chordOf("Ctrl+Alt+K"));
+  c.start();
+  std::shared_ptr<fakes::ManualFolderWatcher::State> watch;
+  ASSERT_TRUE(eventually([&] { return (watch = made->watching(c.home.configDir())) != nullptr; }));
+  ASSERT_TRUE(eventually([&] { return watch->idle() >= 1; }));
+  c.otherProcessChanges([](AppSettings& s) { s.GlobalHotkey = "ctrl+alt+k"; });
+  watch->push({platform::FolderEvent{c.home.settingsPath(), false}});
+  ASSERT_TRUE(eventually([&] {
+    return c.shell.logged("failed to apply global hotkey \"Ctrl+Alt+K\": global hotkey is already in use by another application");
+  }));
+  {
+    std::lock_guard lock(c.fake.hotkey->mu);
+    c.fake.hotkey->registerRefused.clear();
+  }
+  EXPECT_TRUE(eventually([&] { return c.app->GetState().GlobalHotkey == "Ctrl+Alt+K"; }));
+  c.app->shutdown(c.shell);
+}
+
 TEST(SettingsWatcher, SidebarChangeReachesTheService) {
   SettingsHarness h(SettingsHarness::shellProfile(true));
   h.start();
