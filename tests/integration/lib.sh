@@ -79,6 +79,17 @@ wait_until() {
   return 1
 }
 
+# thread_named PID NAME: the id of the process's thread that calls itself NAME.
+thread_named() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ "$(cat "$t/comm" 2>/dev/null)" = "$2" ] && { echo "${t##*/}"; return 0; }
+  done
+  return 1
+}
+# thread_wakes PID TID: each time a thread blocks and wakes again counts one
+# voluntary context switch.
+thread_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/task/$2/status"; }
 visible_window_of_class() { xdotool search --onlyvisible --class "^$1\$" 2>/dev/null | head -n1; }
 # await_window SECONDS CLASS: prints the id of the class's window once it
 # shows. The shell's window is mapped, turned into a tool window (mapped again)

@@ -25,13 +25,8 @@ PANEL="793x423+0+0"
 wait_until 10 shape_is "$ORB_ELLIPSE" || fail "orb shape is '$(shape_of)', want $ORB_ELLIPSE"
 
 # The monitor's own thread, by the name it gives itself.
-hover_tid=
-for t in /proc/"$shell_pid"/task/*; do
-  [ "$(cat "$t/comm" 2>/dev/null)" = "hover-monitor" ] && hover_tid=${t##*/}
-done
-[ -n "$hover_tid" ] || fail "no hover-monitor thread in the shell"
-# Each tick blocks and wakes again: voluntary context switches count them.
-switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$shell_pid/task/$hover_tid/status"; }
+hover_tid=$(thread_named "$shell_pid" hover-monitor) || fail "no hover-monitor thread in the shell"
+switches() { thread_wakes "$shell_pid" "$hover_tid"; }
 cpu_ticks() { awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$shell_pid/stat"; }
 
 # still_for SECONDS LABEL: the monitor's wake-ups and the shell's CPU meanwhile.

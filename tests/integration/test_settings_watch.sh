@@ -5,14 +5,11 @@
 # wakes for changes of the file, never on a period. Prints its wake-ups.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-# The sidebar's requests go to a closed local port, never out.
-export https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 no_proxy=
 CONF=$XDG_CONFIG_HOME/Calventa
 
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
-wait_until 30 has_visible_window CalventaShellWindow || fail "no visible CalventaShellWindow"
-win=$(visible_window_of_class CalventaShellWindow)
+win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
 wait_until 20 log_has "dom ready" || fail "the page did not report ready"
 log_has "settings watcher: .*polling" && fail "the settings watcher fell back to polling"
 
@@ -22,13 +19,8 @@ shape_is_not() { local s; s=$(shape_of); [ -n "$s" ] && [ "$s" != "$1" ]; }
 ORB="75x75+718+174"  # the orb at 100 %
 wait_until 10 shape_is "$ORB" || fail "orb shape is '$(shape_of)', want $ORB"
 
-watch_tid=
-for t in /proc/"$shell_pid"/task/*; do
-  [ "$(cat "$t/comm" 2>/dev/null)" = "settings-watch" ] && watch_tid=${t##*/}
-done
-[ -n "$watch_tid" ] || fail "no settings-watch thread in the shell"
-# Each time the thread blocks and wakes again counts one voluntary switch.
-switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$shell_pid/task/$watch_tid/status"; }
+watch_tid=$(thread_named "$shell_pid" settings-watch) || fail "no settings-watch thread in the shell"
+switches() { thread_wakes "$shell_pid" "$watch_tid"; }
 at_rest() {  # at_rest SECONDS LABEL
   local s0; s0=$(switches)
   sleep "$1"
