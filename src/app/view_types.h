@@ -52,6 +52,7 @@ struct WindowView {
   int64_t height = 0;
   int64_t orbLeft = 0;  // the orb's offset inside the window
   int64_t orbTop = 0;
+  bool operator==(const WindowView&) const = default;
 };
 
 }  // namespace calventa::app

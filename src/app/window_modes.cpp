@@ -53,11 +53,27 @@ void WindowModes::settle(std::chrono::milliseconds hoverPause) {
   hover_.reset();
 }
 
+WindowModes::OrbShape WindowModes::currentOrbShape(double scale) const {
+  WindowMetrics m = geometry_.metrics();
+  return OrbShape{geometry_.view(), m.orbWidth, m.orbHeight, scale};
+}
+
+void WindowModes::rememberOrbShape(std::optional<OrbShape> shape) {
+  std::lock_guard lock(shapeMu_);
+  orbShape_ = std::move(shape);
+}
+
+bool WindowModes::orbShapeIs(const OrbShape& shape) const {
+  std::lock_guard lock(shapeMu_);
+  return orbShape_ && *orbShape_ == shape;
+}
+
 void WindowModes::showOrbWindow() {
   auto* shell = link_.ready();
   if (!shell) return;
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
+  bool wasShown = shell->mapped();
   settle(kOrbHoverPause);
   shell->show();
   refreshAdaptiveMetrics(geometry_.orbRect());
@@ -78,10 +94,14 @@ void WindowModes::showOrbWindow() {
   geometry_.setView(ViewMode::Orb, layout.placement, true,
                     unscaleDimension(layout.shell.width(), s),
                     unscaleDimension(layout.shell.height(), s));
+  OrbShape shape = currentOrbShape(s);
+  if (wasShown && orbShapeIs(shape)) return;
+  rememberOrbShape(std::nullopt);
   deps_.emitState();
   pause(kRegionDelay);
   st = frame_.applyOrbRegion();
   if (!st) link_.warn(strprintf("failed to apply initial orb shell region: %s", st.message().c_str()));
+  else rememberOrbShape(shape);
 }
 
 void WindowModes::ExpandOrb() {
@@ -90,6 +110,7 @@ void WindowModes::ExpandOrb() {
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Orb) return;
+  rememberOrbShape(std::nullopt);
   refreshAdaptiveMetrics(geometry_.orbRect());
   double s = frame_.scale();
   WindowMetrics m = geometry_.metrics();
@@ -142,12 +163,14 @@ void WindowModes::CollapsePanel() {
   pause(kRegionDelay);
   Status st = frame_.applyOrbRegion();
   if (!st) link_.warn(strprintf("failed to collapse orb window region: %s", st.message().c_str()));
+  else rememberOrbShape(currentOrbShape(s));
   shell->setAlwaysOnTop(true);
 }
 
 void WindowModes::showSettingsWindow() {
   auto* shell = link_.ready();
   if (!shell) return;
+  rememberOrbShape(std::nullopt);
   settle(kSettingsHoverPause);
   Rect r = frame_.currentWindowRect();
   if (r.empty()) r = geometry_.orbRect();
@@ -169,6 +192,7 @@ void WindowModes::showSettingsWindow() {
 void WindowModes::HideWindow() {
   auto* shell = link_.get();
   if (!shell) return;
+  rememberOrbShape(std::nullopt);
   if (settingsProfile()) {
     shell->quit();
     return;

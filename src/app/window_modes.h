@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "app/hover_monitor.h"
 #include "app/view_types.h"
@@ -66,6 +68,21 @@ class WindowModes {
   void settle(std::chrono::milliseconds hoverPause);
   void pause(std::chrono::milliseconds d) { deps_.clock->sleepFor(d); }
 
+  // The orb clip last applied, and the view the page was sent with it. A
+  // presentation of the shown orb that would set the same again has nothing
+  // to show: it skips the state, the pause and the clip (the hotkey's road
+  // to the panel is then one pause shorter).
+  struct OrbShape {
+    WindowView view;
+    int64_t orbWidth = 0;
+    int64_t orbHeight = 0;
+    double scale = 1;
+    bool operator==(const OrbShape&) const = default;
+  };
+  OrbShape currentOrbShape(double scale) const;
+  void rememberOrbShape(std::optional<OrbShape> shape);
+  bool orbShapeIs(const OrbShape& shape) const;
+
   const AppMode appMode_;
   ShellLink& link_;
   WindowModesDeps deps_;
@@ -74,6 +91,8 @@ class WindowModes {
   HoverTracker hover_;
   std::atomic<bool> animating_{false};
   std::atomic<bool> draggingOut_{false};
+  mutable std::mutex shapeMu_;
+  std::optional<OrbShape> orbShape_;
 };
 
 }  // namespace calventa::app

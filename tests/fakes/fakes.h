@@ -98,6 +98,7 @@ class FakePlacement final : public platform::WindowPlacement {
   bool toolWindowFails = false;
   bool iconFails = false;
   bool boundsFail = false;  // the one-call move-and-resize fails
+  bool regionFails = false;
 
   Result<double> CurrentWindowScale() override { return scale; }
   Result<Point> CursorPosition() override {
@@ -120,11 +121,13 @@ class FakePlacement final : public platform::WindowPlacement {
   }
   Status ApplyCurrentWindowRectRegion(int64_t w, int64_t h) override {
     std::lock_guard lock(mu);
+    if (regionFails) return Error("XShapeCombineRegion failed: fake");
     regions.push_back("rect " + std::to_string(w) + "x" + std::to_string(h));
     return Status::Ok();
   }
   Status ApplyCurrentWindowEllipseRegion(int64_t l, int64_t t, int64_t w, int64_t h) override {
     std::lock_guard lock(mu);
+    if (regionFails) return Error("XShapeCombineRegion failed: fake");
     regions.push_back("ellipse " + std::to_string(l) + "," + std::to_string(t) + " " +
                       std::to_string(w) + "x" + std::to_string(h));
     return Status::Ok();

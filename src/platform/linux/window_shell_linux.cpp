@@ -19,6 +19,7 @@
 #include "platform/linux/navigation_policy_linux.h"
 #include "platform/linux/page_routes.h"
 #include "platform/linux/shell_window_linux.h"
+#include "platform/linux/web_paint_linux.h"
 #include "platform/shell_runner.h"
 
 extern "C" {
@@ -429,21 +430,6 @@ class LinuxWindowShell final : public WindowShell {
   Rect bounds_;
 };
 
-// Without a GPU render node GL is emulated on the CPU, where painting layers
-// through it is slower than the CPU painter: the first frame of a new view
-// (the panel) then comes late. Before the web process starts, and only when
-// the user has not chosen.
-void preferCpuPaintingWithoutGpu() {
-  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
-  bool renderNode = false;
-  if (dri) {
-    while (const char* name = g_dir_read_name(dri))
-      if (g_str_has_prefix(name, "renderD")) renderNode = true;
-    g_dir_close(dri);
-  }
-  if (!renderNode) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
 Status LinuxWindowShell::run() {
   preferCpuPaintingWithoutGpu();
   gdk_set_allowed_backends("x11");
@@ -509,6 +495,7 @@ Status LinuxWindowShell::run() {
   // that repaint (orb animations, hover, shadows) pile up into solid colour,
   // so the 45 to 80 MB it would save in the web process are out of reach.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  paintScrollersWithTheirPage(settings);
   webkit_web_view_set_zoom_level(view_, options_.zoom);
   GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,
                      options_.background.b / 255.0, options_.background.a / 255.0};

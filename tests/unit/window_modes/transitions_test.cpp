@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "modes_support.h"
 
@@ -32,6 +34,63 @@ TEST(OrbPresentation, ClipsTheShellToTheOrbAtTheRightEdge) {
   auto calls = m.shell.calls();
   EXPECT_GE(countOf(calls, "topmost:on"), 1u);
   EXPECT_GE(countOf(calls, "event:calventa:state"), 1u);
+}
+
+// What presenting the orb once more does after each way of reaching the orb:
+// the same shown orb again sends no state, waits no pause and clips nothing;
+// anything that changed or may have changed it is presented in full.
+TEST(OrbPresentation, TheShownOrbAgainIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(Modes&)> before;
+    bool full;
+  };
+  const std::vector<Case> cases = {
+      {"at rest", [](Modes&) {}, false},
+      {"after the panel folded back", [](Modes& m) {
+         m.app->modes().ExpandOrb();
+         m.app->modes().CollapsePanel();
+       }, false},
+      {"hidden", [](Modes& m) { m.app->modes().HideWindow(); }, true},
+      {"unmapped behind its back", [](Modes& m) { m.shell.setMapped(false); }, true},
+      {"after the settings view", [](Modes& m) { m.app->modes().showSettingsWindow(); }, true},
+      {"on a screen of another scale", [](Modes& m) { m.fake.placement->scale = 2.0; }, true},
+      {"after a clip that failed", [](Modes& m) {
+         m.app->modes().HideWindow();
+         m.fake.placement->regionFails = true;
+         m.app->modes().showOrbWindow();
+         m.fake.placement->regionFails = false;
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Modes m;
+    m.start();
+    c.before(m);
+    size_t states = countOf(m.shell.calls(), "event:calventa:state");
+    size_t regions = m.regions().size();
+    auto t0 = m.fake.clock->now();
+    m.app->modes().showOrbWindow();
+    EXPECT_EQ(m.mode(), "orb");
+    EXPECT_TRUE(m.shell.mapped());
+    EXPECT_EQ(countOf(m.shell.calls(), "event:calventa:state") - states, c.full ? 1u : 0u);
+    EXPECT_EQ(m.regions().size() - regions, c.full ? 1u : 0u);
+    EXPECT_EQ(m.fake.clock->now() - t0, c.full ? 24ms : 0ms);
+    if (c.full) EXPECT_EQ(m.lastRegion().rfind("ellipse ", 0), 0u) << m.lastRegion();
+  }
+}
+
+// The hotkey from the shown orb: one state, one pause, straight to the panel.
+TEST(OrbPresentation, HotkeyFromTheShownOrbWaitsOnePause) {
+  Modes m;
+  m.start();
+  size_t states = countOf(m.shell.calls(), "event:calventa:state");
+  auto t0 = m.fake.clock->now();
+  m.app->modes().presentPanel();
+  EXPECT_EQ(m.mode(), "panel");
+  EXPECT_EQ(m.lastRegion(), "rect 793x423");
+  EXPECT_EQ(countOf(m.shell.calls(), "event:calventa:state") - states, 1u);
+  EXPECT_EQ(m.fake.clock->now() - t0, 24ms);
 }
 
 TEST(Expansion, OpensBesideTheOrbAndCollapsesInPlace) {
