@@ -11,7 +11,7 @@ import { syncAdaptiveLayout } from './layout.js';
 import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
-import { setViewMode, setPanelPlacement, onLeavePanel } from './views/panel.js';
+import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
 import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
@@ -75,6 +75,7 @@ function attachEventHandlers() {
   });
   attachDialogHandlers();
   attachWindowDrag();
+  keepFocusOutOfHiddenPanel();
   followSystemTheme();
 }
 

@@ -580,21 +580,32 @@ describe('states that change nothing shown', () => {
   it('keep the panel laid out but out of sight and reach while the orb shows', async () => {
     const p = await open();
     try {
+      // Focus left on a card while the panel shows is let go when it hides.
+      await p.page.evaluate(() => document.querySelector('#tabContent .desktop-item').focus());
       await p.emit(panelState(ITEMS, { viewMode: 'orb' }));
       const look = await p.page.evaluate(() => {
         const view = document.getElementById('panelView');
         const card = document.querySelector('#tabContent .desktop-item');
+        const keptFocus = document.activeElement === card;
         card.focus();
-        const style = getComputedStyle(view);
+        const r = card.getBoundingClientRect();
+        const atCard = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
         return {
           hidden: view.hidden,
-          visibility: style.visibility,
-          pointer: style.pointerEvents,
+          opacity: getComputedStyle(view).opacity,
+          ariaHidden: view.getAttribute('aria-hidden'),
+          laidOut: r.width > 0 && r.height > 0,
+          reachable: view.contains(atCard),
+          keptFocus,
           focused: document.activeElement === card
         };
       });
-      assert.deepEqual(look, { hidden: true, visibility: 'hidden', pointer: 'none', focused: false });
-      assert.equal(await p.page.isHidden('#tabContent .desktop-item >> nth=0'), true);
+      assert.deepEqual(look, { hidden: true, opacity: '0', ariaHidden: 'true', laidOut: true, reachable: false,
+        keptFocus: false, focused: false });
+      await p.page.keyboard.press('Tab');
+      await p.page.keyboard.press('Tab');
+      assert.equal(await p.page.evaluate(() => document.getElementById('panelView').contains(document.activeElement)), false,
+        'Tab does not reach the hidden panel');
       await p.page.mouse.click(600, 300);
       await sleep(50);
       assert.deepEqual(await hostCalls(p.page, 'OpenDesktopItem'), [], 'nothing under the orb view opens');

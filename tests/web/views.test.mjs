@@ -202,6 +202,42 @@ describe('views and placement', () => {
     }
   });
 
+  // A change of view must not restyle the whole panel: no rule keys on the
+  // root's view class, and hiding the panel changes nothing its elements
+  // inherit. Only the orb and the dialog layer follow the view themselves.
+  it('restyles only what follows the view when the view changes', async () => {
+    const p = await openPage(env, {});
+    try {
+      const found = await p.page.evaluate(() => {
+        const keyed = [];
+        const walk = (rules) => {
+          for (const rule of rules) {
+            if (rule.selectorText && /\.panel--(orb|panel|settings)\b/.test(rule.selectorText)) keyed.push(rule.selectorText);
+            if (rule.cssRules) walk(rule.cssRules);
+          }
+        };
+        for (const sheet of document.styleSheets) walk(sheet.cssRules);
+        return keyed;
+      });
+      assert.deepEqual(found, []);
+      for (const mode of ['orb', 'settings', 'panel']) {
+        await p.emit(baseState({ viewMode: mode }));
+        await sleep(20);
+        const look = await p.page.evaluate(() => {
+          const deep = document.querySelector('#panelCanvas .info-sidebar');
+          const style = getComputedStyle(deep);
+          return {
+            inherited: [style.visibility, style.pointerEvents],
+            followers: [document.getElementById('orbButton').dataset.view, document.getElementById('panelModal').dataset.view]
+          };
+        });
+        assert.deepEqual(look, { inherited: ['visible', 'auto'], followers: [mode, mode] }, mode);
+      }
+    } finally {
+      await p.close();
+    }
+  });
+
   it('settings controls follow the state', async () => {
     const p = await openPage(env, {});
     try {

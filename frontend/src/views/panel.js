@@ -3,6 +3,10 @@
 import { byId } from '../dom.js';
 
 const VIEW_MODES = ['orb', 'panel', 'settings'];
+// The few elements whose look follows the view carry it themselves: styles
+// keyed on a class of the page's root make every change of view restyle the
+// whole panel (tens of milliseconds with thousands of items).
+const VIEW_FOLLOWERS = ['orbButton', 'panelModal'];
 const leavePanelHandlers = [];
 
 // Runs whenever a view other than the panel is set: overlays of the panel
@@ -14,12 +18,37 @@ export function onLeavePanel(fn) {
 export function setViewMode(mode) {
   if (mode !== 'panel') leavePanelHandlers.forEach((fn) => fn());
   byId('orbView').hidden = mode !== 'orb';
-  byId('panelView').hidden = mode !== 'panel';
+  hidePanelView(mode !== 'panel');
   byId('settingsView').hidden = mode !== 'settings';
   const panel = byId('panel');
   for (const name of VIEW_MODES) {
     panel.classList.toggle('panel--' + name, mode === name);
   }
+  for (const id of VIEW_FOLLOWERS) {
+    const el = byId(id);
+    if (el) el.dataset.view = mode;
+  }
+}
+
+// The hidden panel is only transparent (see panel.css): it leaves the
+// accessibility tree by attribute, and focus inside it is let go.
+function hidePanelView(hide) {
+  const view = byId('panelView');
+  view.hidden = hide;
+  if (hide) {
+    view.setAttribute('aria-hidden', 'true');
+    if (view.contains(document.activeElement)) document.activeElement.blur();
+  } else {
+    view.removeAttribute('aria-hidden');
+  }
+}
+
+// Tab or a script cannot leave focus on a control of the hidden panel.
+export function keepFocusOutOfHiddenPanel() {
+  const view = byId('panelView');
+  view.addEventListener('focusin', (event) => {
+    if (view.hidden && typeof event.target.blur === 'function') event.target.blur();
+  });
 }
 
 export function setPanelPlacement(placement) {
@@ -29,6 +58,8 @@ export function setPanelPlacement(placement) {
   shell.classList.toggle('panel-shell--left', !right);
   // The dialog layer lies outside the shell and follows the frame's side.
   byId('panel').dataset.panelPlacement = right ? 'right' : 'left';
+  const modal = byId('panelModal');
+  if (modal) modal.dataset.panelPlacement = right ? 'right' : 'left';
 }
 
 export function isOrbMode() {
