@@ -227,7 +227,9 @@ class X11HotkeyRuntime final : public HotkeyRuntime {
     if (ev.type == KeyPress && ours(ev.xkey)) {
       if (held_) return;  // auto-repeat
       held_ = true;
-      debugPrintf("global hotkey pressed");
+      // Read by scripts/bench: the server stamps events in milliseconds of
+      // its monotonic clock, so the press can be set against the first frame.
+      debugPrintf("global hotkey pressed (X time %lu ms)", static_cast<unsigned long>(ev.xkey.time));
       onPress_();
     } else if (ev.type == KeyRelease) {
       if (!detectableRepeat_ && XEventsQueued(d, QueuedAfterReading)) {

@@ -7,7 +7,8 @@
 namespace calventa::platform {
 
 // Without a GPU render node GL is emulated on the CPU, where painting layers
-// through it is slower than the CPU painter. Only when the user has not chosen.
+// through it is slower than the CPU painter; the CPU painter then gets at
+// least two threads. Only what the user has not chosen.
 void preferCpuPaintingWithoutGpu();
 
 // Scrolling lists are painted into the page's own layer instead of layers of
