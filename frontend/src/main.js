@@ -11,7 +11,7 @@ import { syncAdaptiveLayout } from './layout.js';
 import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
-import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel } from './views/panel.js';
+import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel, wakeHiddenPanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
 import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
@@ -112,4 +112,7 @@ syncAdaptiveLayout(null);
 sidebar.startClock();
 initLocale()
   .catch((err) => { console.error('Locale detection failed:', err); })
-  .then(refreshState);
+  .then(() => {
+    wakeHiddenPanel();
+    return refreshState();
+  });

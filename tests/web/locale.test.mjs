@@ -88,6 +88,32 @@ describe('locale detection', () => {
     }
   });
 
+  // Laid out in the markup's language, the hidden panel would load fonts the
+  // page in its own language never shows; it waits for the locale, and a
+  // failed detection wakes it too.
+  for (const c of [{ name: 'answered', answer: 'en-US', lang: 'en-US' }, { name: 'failed', failed: true, lang: 'zh-CN' }]) {
+    it('lays the hidden panel out only once the locale is known (' + c.name + ')', async () => {
+      const methods = defaultMethods(baseState());
+      methods.GetSystemLocale = { defer: true };
+      const p = await openPage(env, { methods, waitForStart: false, locale: 'zh-CN' });
+      try {
+        await p.page.waitForFunction(() => window.__host.calls.some((call) => call.method === 'GetSystemLocale'));
+        await p.emit(baseState({ viewMode: 'orb' }));
+        const look = () => p.page.evaluate(() => {
+          const view = document.getElementById('panelView');
+          return { dormant: view.hasAttribute('data-dormant'), skipped: getComputedStyle(view).contentVisibility };
+        });
+        assert.deepEqual(await look(), { dormant: true, skipped: 'hidden' });
+        await p.settle('GetSystemLocale', c.failed ? 'no locale' : c.answer, Boolean(c.failed));
+        await p.page.waitForFunction(() => !document.getElementById('panelView').hasAttribute('data-dormant'));
+        assert.deepEqual(await look(), { dormant: false, skipped: 'visible' });
+        assert.equal(await p.page.evaluate(() => document.documentElement.lang), c.lang);
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
   it('switching to the active locale translates the markup but does not re-apply the state', async () => {
     const methods = defaultMethods(baseState({ desktopIconsHidden: true, autoStartEnabled: true }));
     methods.GetSystemLocale = { result: 'en-US' };

@@ -43,6 +43,11 @@ function hidePanelView(hide) {
   }
 }
 
+// Once the page has its language the hidden panel is laid out (panel.css).
+export function wakeHiddenPanel() {
+  byId('panelView').removeAttribute('data-dormant');
+}
+
 // Tab or a script cannot leave focus on a control of the hidden panel.
 export function keepFocusOutOfHiddenPanel() {
   const view = byId('panelView');
