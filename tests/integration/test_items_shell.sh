@@ -3,7 +3,8 @@
 # tabs; a drag from a card to another program's window delivers the file's
 # URI; a middle click opens nothing and navigates nowhere; a click opens the
 # item with its default handler; delete moves it into the private home's
-# trash. Prints the first render time of a desktop of 2,300 items.
+# trash. Prints the first render time of a desktop of 2,300 items, whose
+# item column then scrolls under the wheel.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 here=$(cd "$(dirname "$0")" && pwd)
@@ -174,4 +175,25 @@ start_shell
 expand 60
 wait_until 60 rendered_panel_with "23[0-9][0-9] items" || fail "no render of the large desktop: $(render_line)"
 echo "figure: $(grep -a 'calventa items render:' "$out" | grep panel | grep '23[0-9][0-9] items' | head -n1 | sed 's/.*render: //')"
+
+# The lists scroll with the page rather than in layers of their own: a wheel
+# over the item column moves its cards. The pixels compared lie above the
+# pointer, away from its hover and its tooltip, and must hold still first.
+column_pixels() {
+  local x0 y0 x1 y1
+  read -r x0 y0 <<<"$(at 800 200)"
+  read -r x1 y1 <<<"$(at 1500 600)"
+  import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -depth 8 rgb:- 2>/dev/null | md5sum
+}
+expand
+xdotool mousemove $(at 1150 780)
+sleep 1.5
+before=$(column_pixels)
+sleep 1
+[ "$(column_pixels)" = "$before" ] || fail "the item column does not hold still without a wheel"
+for _ in 1 2 3 4 5; do xdotool click 5; sleep 0.1; done
+scrolled() { [ "$(column_pixels)" != "$before" ]; }
+wait_until 5 scrolled || fail "a wheel over the item column did not scroll it"
+panel_shown || fail "the panel folded back while scrolling"
+pass "a wheel over the item column scrolls it"
 quit_shell
