@@ -1,6 +1,8 @@
 // Inventory timings on a synthetic desktop: 2,000 files and 300 application
-// entries unless given (bench_inventory_bench FILES APPS [RESCANS]). Prints the
-// first scan with icons, a rescan with every icon cached (wall and CPU time),
+// entries unless given (bench_inventory_bench FILES APPS [RESCANS [PHOTOS]]);
+// PHOTOS of the files (a quarter unless given) are real pictures. Prints the
+// first scan with icons, the background thumbnails of the photos and a rescan
+// once they are in, a rescan with every icon cached (wall and CPU time),
 // what parts of it cost on their own (the bare walk of the folders, copying
 // and sorting the items), and the time from a file change to the callback.
 // Every figure is measured here; the load average says how busy the machine was.
@@ -21,6 +23,7 @@
 #include "desktop/fs_info.h"
 #include "desktop/rules.h"
 #include "desktop/service.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/inventory_linux.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +37,25 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p) << text;
 }
 
-void makeTree(const fs::path& home, int files, int apps) {
+// A camera-sized picture would only slow the set-up: 800 x 600 decodes the same way.
+void writePhoto(const fs::path& p, int i) {
+  platform::GPtr<GdkPixbuf> pb(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 800, 600));
+  gdk_pixbuf_fill(pb.get(), 0x204060ffu + static_cast<guint32>(i) * 0x01030500u);
+  gdk_pixbuf_save(pb.get(), p.c_str(), i % 2 ? "png" : "jpeg", nullptr, nullptr);
+}
+
+void makeTree(const fs::path& home, int files, int apps, int photos) {
   const char* exts[] = {".txt", ".pdf", ".png", ".zip", ".mp3", ".docx", ".md", ".jpg", ".iso", ".csv"};
+  fs::create_directories(home / "Desktop");
+  int made = 0;
   for (int i = 0; i < files; ++i) {
     if (i % 20 == 0) {
       fs::create_directories(home / "Desktop" / ("folder " + std::to_string(i)));
+      continue;
+    }
+    if (made < photos && i % 4 != 0) {
+      writePhoto(home / "Desktop" / ("photo " + std::to_string(i) + (made % 2 ? ".png" : ".jpg")), made);
+      ++made;
       continue;
     }
     write(home / "Desktop" / ("file " + std::to_string(i) + exts[i % 10]), "x");
@@ -115,8 +132,9 @@ int main(int argc, char** argv) {
   int files = argc > 1 ? std::atoi(argv[1]) : 2000;
   int apps = argc > 2 ? std::atoi(argv[2]) : 300;
   int rescans = argc > 3 ? std::atoi(argv[3]) : 5;
-  if (files < 0 || apps < 0 || rescans < 1) {
-    std::fprintf(stderr, "usage: bench_inventory_bench [FILES APPS [RESCANS]]\n");
+  int photos = argc > 4 ? std::atoi(argv[4]) : files / 4;
+  if (files < 0 || apps < 0 || rescans < 1 || photos < 0) {
+    std::fprintf(stderr, "usage: bench_inventory_bench [FILES APPS [RESCANS [PHOTOS]]]\n");
     return 2;
   }
   fs::path base = fs::read_symlink("/proc/self/exe").parent_path();
@@ -126,11 +144,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::path home = tmpl;
-  makeTree(home, files, apps);
+  makeTree(home, files, apps, photos);
 
   platform::Platform p;
   p.clock = Clock::system();
-  p.fileIcons = platform::NewLinuxFileIcons();
+  platform::FileIconsOptions iconOptions;
+  iconOptions.cacheHome = (home / ".cache").string();  // no thumbnails of earlier runs
+  p.fileIcons = platform::NewLinuxFileIcons(iconOptions);
   p.shortcuts = platform::NewLinuxShortcutReader();
   p.makeFolderWatcher = platform::NewInotifyWatcher;
   desktop::Folders f;
@@ -142,6 +162,13 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   auto first = service->refreshShared("");
   auto t1 = std::chrono::steady_clock::now();
+  // The thumbnails the first scan asked for, made in the background; the
+  // service rescans as they come in.
+  double thumbCpu0 = processCpuMs();
+  p.fileIcons->WaitForPictures();
+  auto t2 = std::chrono::steady_clock::now();
+  double thumbCpu = processCpuMs() - thumbCpu0;
+  (void)service->refreshShared("");
   // Warm rescans: the median of several, which a busy machine disturbs less.
   std::string loadBefore = loadAverage();
   std::vector<double> warm, warmCpu, warmProcessCpu, warmQueued, warmBlocked;
@@ -228,6 +255,8 @@ int main(int argc, char** argv) {
               second.Items.size(), files, apps);
   std::printf("first scan with icons:        %8.1f ms%s\n", Ms(t1 - t0).count(),
               first.ok() ? "" : " (error)");
+  std::printf("photos' thumbnails made:      %8.1f ms after the first scan (%d photos, background, %.0f ms CPU with the rescans they caused)\n",
+              Ms(t2 - t1).count(), photos, thumbCpu);
   std::printf("rescan, every icon cached:    %8.1f ms (median of %d; %.1f to %.1f)\n",
               warm[warm.size() / 2], rescans, warm.front(), warm.back());
   std::printf("rescan, every icon cached, CPU: %6.1f ms (median; the time a quiet machine would take)\n",

@@ -190,6 +190,10 @@ void App::QuitApp() {
 
 void App::startDesktopService() {
   if (!desktopService_) return;
+  // Icons are drawn for the screen the window opened on.
+  if (deps_.platform.placement)
+    if (auto scale = deps_.platform.placement->CurrentWindowScale(); scale.ok())
+      desktopService_->SetIconScale(*scale);
   auto started = desktopService_->Start([this](const desktop::Snapshot& snapshot) {
     if (!snapshot.Error.empty())
       link_.warn(strprintf("desktop snapshot updated with warning: %s", snapshot.Error.c_str()));

@@ -93,8 +93,9 @@ Result<ScanOutcome> Service::scanItems() {
     } else {
       key.mtimeUnixNano = item.ModifiedUnix * 1000000000;
     }
-    item.IconDataURI = iconFor(item.Path, item.IsDirectory, key);
-    if (!item.IconDataURI.empty()) rememberBuiltIcon(item.Path, key, item.IconDataURI);
+    bool keep = true;
+    item.IconDataURI = iconFor(item.Path, item.IsDirectory, key, keep);
+    if (keep && !item.IconDataURI.empty()) rememberBuiltIcon(item.Path, key, item.IconDataURI);
   }
   pruneShortcutCache(ctx.shortcutPaths);
   pruneBuilt(ctx);

@@ -96,13 +96,16 @@ void Service::pruneShortcutCache(const std::unordered_set<std::string>& keep) {
   }
 }
 
-std::string Service::iconFor(const std::string& path, bool isDirectory, const FileKey& key) {
+std::string Service::iconFor(const std::string& path, bool isDirectory, const FileKey& key, bool& keep) {
+  uint64_t epoch = 0;
+  keep = true;
   {
     std::lock_guard lock(iconMu_);
     auto it = icons_.find(path);
     if (it != icons_.end() && it->second.key == key &&
         it->second.isDirectory == isDirectory)
       return it->second.icon;
+    epoch = iconEpoch_;
   }
   if (!platform_.fileIcons) return std::string();
   // By reference where the backend gives PNG bytes: each distinct image then
@@ -119,8 +122,33 @@ std::string Service::iconFor(const std::string& path, bool isDirectory, const Fi
   }
   if (icon.empty()) return icon;
   std::lock_guard lock(iconMu_);
-  icons_[path] = IconEntry{key, isDirectory, icon};
+  // A picture that arrived meanwhile is drawn by the rescan it asked for.
+  keep = epoch == iconEpoch_;
+  if (keep) icons_[path] = IconEntry{key, isDirectory, icon};
   return icon;
+}
+
+void Service::picturesChanged(const std::vector<std::string>& paths) {
+  {
+    std::lock_guard lock(iconMu_);
+    ++iconEpoch_;
+    if (paths.empty()) {
+      icons_.clear();
+    } else {
+      for (const auto& p : paths) icons_.erase(p);
+    }
+  }
+  {
+    std::lock_guard lock(builtMu_);
+    if (paths.empty()) {
+      for (auto& [path, entry] : built_) entry.item.IconDataURI.clear();
+    } else {
+      for (const auto& p : paths)
+        if (auto it = built_.find(p); it != built_.end()) it->second.item.IconDataURI.clear();
+    }
+  }
+  // One rescan for a burst: a picture that lands after it has begun asks again.
+  if (!pictureRefreshDue_.exchange(true)) startRefreshWorker();
 }
 
 void Service::pruneIconCache(const std::vector<Item>& items) {

@@ -72,6 +72,10 @@ Service::Service(const platform::Platform& platform, Folders folders)
   empty->UserDesktopPath = folders_.userDesktop;
   empty->PublicDesktopPath = folders_.publicDesktop;
   snapshot_ = std::move(empty);
+  if (platform_.fileIcons) {
+    platform_.fileIcons->AddListener(&pictureListener_);
+    listening_ = true;
+  }
 }
 
 Service::~Service() { (void)Stop(); }
@@ -212,6 +216,8 @@ Result<std::shared_ptr<const Snapshot>> Service::refreshShared(const std::string
 
 Status Service::Stop() {
   std::lock_guard stopLock(stopMu_);
+  // First: a picture made from now on starts no refresh.
+  if (listening_.exchange(false)) platform_.fileIcons->RemoveListener(&pictureListener_);
   std::vector<Worker> workers;
   {
     std::lock_guard lock(workersMu_);
@@ -285,8 +291,13 @@ Status Service::Delete(const std::string& path) {
   Status st = platform_.fileOps->MoveToTrash(path);
   if (!st.ok()) return st;
 
+  startRefreshWorker();
+  return Status::Ok();
+}
+
+void Service::startRefreshWorker() {
   std::lock_guard lock(workersMu_);
-  if (stopping_) return Status::Ok();
+  if (stopping_) return;
   // Reap refreshes that have ended, so the list stays short.
   for (auto it = workers_.begin(); it != workers_.end();) {
     if (it->done->load()) {
@@ -298,11 +309,22 @@ Status Service::Delete(const std::string& path) {
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   workers_.push_back(Worker{std::jthread([this, done] {
+                              pictureRefreshDue_ = false;
                               (void)refreshShared("");
                               done->store(true);
                             }),
                             done});
-  return Status::Ok();
+}
+
+void Service::SetIconScale(double scale) {
+  if (!platform_.fileIcons || !platform_.fileIcons->SetScreenScale(scale)) return;
+  bool published;
+  {
+    std::shared_lock lock(mu_);
+    published = publishedSeq_ > 0;
+  }
+  // Before the first scan nothing was drawn at the old size.
+  if (published) picturesChanged({});
 }
 
 }  // namespace calventa::desktop

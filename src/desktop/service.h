@@ -63,6 +63,8 @@ class Service {
   Status Delete(const std::string& path);
   // Whether path is exactly the path of an item of the current snapshot.
   bool HasItem(const std::string& path) const;
+  // Icons are drawn for this screen scale; a change redraws them all.
+  void SetIconScale(double scale);
 
   // One complete rescan and publication. The snapshot is published either
   // way; the error is the scan's (then the snapshot is not Ready and says why).
@@ -96,6 +98,12 @@ class Service {
     uint64_t scan = 0;  // the last scan that used it
   };
   struct ScanContext;
+  // Pictures the icon backend made in the background (photos' thumbnails).
+  struct PictureListener final : platform::IconListener {
+    explicit PictureListener(Service& s) : service(s) {}
+    void IconsChanged(const std::vector<std::string>& paths) override { service.picturesChanged(paths); }
+    Service& service;
+  };
   using Names = std::unordered_set<std::string>;
   using FolderItems = Result<std::vector<Item>>;
 
@@ -118,7 +126,12 @@ class Service {
                               ScanContext& ctx);
   ShortcutEntry shortcutInfoFor(const std::string& path, const FileKey& key, ScanContext& ctx);
   void pruneShortcutCache(const std::unordered_set<std::string>& keep);
-  std::string iconFor(const std::string& path, bool isDirectory, const FileKey& key);
+  // keep says whether the icon may be remembered with the item: false when
+  // a picture arrived while it was being drawn.
+  std::string iconFor(const std::string& path, bool isDirectory, const FileKey& key, bool& keep);
+  // Forgets the icons of paths (all of them when empty) and rescans soon.
+  void picturesChanged(const std::vector<std::string>& paths);
+  void startRefreshWorker();
   void pruneIconCache(const std::vector<Item>& items);
   std::optional<Item> builtItem(const std::string& path, const std::string& source, const FileKey& key,
                                 const ScanContext& ctx);
@@ -147,6 +160,10 @@ class Service {
 
   std::mutex iconMu_;
   std::unordered_map<std::string, IconEntry> icons_;
+  uint64_t iconEpoch_ = 0;  // under iconMu_; counts forgotten pictures
+  std::atomic<bool> pictureRefreshDue_{false};
+  PictureListener pictureListener_{*this};
+  std::atomic<bool> listening_{false};
   std::shared_ptr<IconStore> iconStore_ = std::make_shared<IconStore>();
   std::mutex builtMu_;
   std::unordered_map<std::string, BuiltEntry> built_;

@@ -109,6 +109,11 @@ int runInventory(const std::vector<std::string>& args) {
   if (!opts->hasOpen && !opts->hasDelete && opts->watchMs < 0) {
     // A scan error is the published snapshot's "error".
     (void)service->refresh("");
+    // Show what the shell would: photos with the thumbnails that scan asked for.
+    if (platform.fileIcons) {
+      platform.fileIcons->WaitForPictures();
+      (void)service->refresh("");
+    }
     calventactl::printLine(dumpJson(printable(service->Snapshot(), *service->iconStore()), 2));
     return 0;
   }

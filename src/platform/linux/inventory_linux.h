@@ -6,15 +6,13 @@
 
 #include "common/environment.h"
 #include "platform/desktop_folders.h"
-#include "platform/file_icons.h"
+#include "platform/linux/file_icons_linux.h"
 #include "platform/file_operations.h"
 #include "platform/folder_watcher.h"
 #include "platform/shortcut_metadata.h"
 
 namespace calventa::platform {
 
-// Themed icons (GtkIconTheme, one private instance behind a lock); needs no display.
-std::shared_ptr<FileIcons> NewLinuxFileIcons();
 // .desktop entries through GKeyFile, .url through its [InternetShortcut] URL.
 // Entries are shown or left out for env's $XDG_CURRENT_DESKTOP (the
 // process's without one); localised keys and programs on PATH are GLib's

@@ -2,9 +2,13 @@
 // carrying addresses instead of images.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "desktop/icon_store.h"
 #include "desktop/service.h"
 #include "fakes/inventory_support.h"
+#include "fakes/folder_watcher_fake.h"
+#include "fakes/waits.h"
 
 namespace calventa::desktop {
 namespace {
@@ -171,6 +175,79 @@ TEST_F(IconReferenceTest, RescansReuseIconsAndItemsAndSeeChanges) {
   EXPECT_TRUE(c->IsDirectory);
   EXPECT_EQ(c->Category, "folder");
   EXPECT_EQ(*service->iconStore()->Find(*IconHashOfAddress(c->IconDataURI)), "png:folder");
+}
+
+
+// A backend that draws photos' pictures later, as thumbnails are made, and
+// tells its listeners then.
+class LaterPictures final : public platform::FileIcons {
+ public:
+  Result<std::string> IconDataURI(const std::string&, bool) override { return Error("unused"); }
+  Result<std::string> IconPNG(const std::string& path, bool) override {
+    std::lock_guard lock(mu);
+    return ready.count(path) ? "png:picture of " + path : std::string("png:type icon");
+  }
+  void AddListener(platform::IconListener* l) override {
+    std::lock_guard lock(mu);
+    listeners.push_back(l);
+  }
+  void RemoveListener(platform::IconListener* l) override {
+    std::lock_guard lock(mu);
+    std::erase(listeners, l);
+  }
+  void makePicture(const std::string& path) {
+    std::vector<platform::IconListener*> told;
+    {
+      std::lock_guard lock(mu);
+      ready.insert(path);
+      told = listeners;
+    }
+    for (auto* l : told) l->IconsChanged({path});
+  }
+  std::mutex mu;
+  std::set<std::string> ready;
+  std::vector<platform::IconListener*> listeners;
+};
+
+TEST(PictureIcons, APictureMadeLaterReachesANewSnapshotWithoutAFileChange) {
+  TempDir tmp{"pictures"};
+  std::string desk = tmp.path() + "/Desktop";
+  writeFile(desk + "/photo.png", "x");
+  writeFile(desk + "/notes.txt", "x");
+  auto icons = std::make_shared<LaterPictures>();
+  platform::Platform platform;
+  platform.fileIcons = icons;
+  platform.clock = std::make_shared<FakeClock>();
+  platform.makeFolderWatcher =
+      fakes::ManualFolderWatcher::factory(std::make_shared<fakes::ManualFolderWatcher::State>());
+  Folders f;
+  f.home = tmp.path();
+  f.userDesktop = desk;
+  auto service = NewService(platform, f);
+  std::mutex mu;
+  std::vector<Snapshot> published;
+  ASSERT_TRUE(service->Start([&](const Snapshot& s) {
+    std::lock_guard lock(mu);
+    published.push_back(s);
+  }).ok());
+  auto iconOf = [&](const Snapshot& s, const std::string& name) {
+    for (const auto& item : s.Items)
+      if (item.Name == name) return *service->iconStore()->Find(*IconHashOfAddress(item.IconDataURI));
+    return std::string("<missing>");
+  };
+  EXPECT_EQ(iconOf(service->Snapshot(), "photo.png"), "png:type icon");
+
+  icons->makePicture(desk + "/photo.png");
+  ASSERT_TRUE(calventa::testing::eventually([&] {
+    return iconOf(service->Snapshot(), "photo.png") == "png:picture of " + desk + "/photo.png";
+  }));
+  EXPECT_EQ(iconOf(service->Snapshot(), "notes.txt"), "png:type icon");
+  {
+    std::lock_guard lock(mu);
+    EXPECT_GE(published.size(), 2u);
+  }
+  ASSERT_TRUE(service->Stop().ok());
+  EXPECT_TRUE(icons->listeners.empty()) << "a stopped service is told nothing more";
 }
 
 }  // namespace

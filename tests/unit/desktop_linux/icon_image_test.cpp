@@ -93,8 +93,15 @@ GdkPixbuf* decode(const std::string& uri) {
   return pb;
 }
 
+// Drawn at the largest size (a screen scale of 4): the geometry of a 256 px frame.
+std::shared_ptr<FileIcons> largestIcons() {
+  FileIconsOptions o;
+  o.pixelSize = kIconSize;
+  return NewLinuxFileIcons(o);
+}
+
 TEST(FileIcons, ThemedIconsWithoutADisplay) {
-  auto icons = NewLinuxFileIcons();
+  auto icons = largestIcons();
   for (auto [path, dir] : {std::pair<std::string, bool>{"/nowhere/report.pdf", false},
                            {"/nowhere/folder", true},
                            {"/nowhere/noextension", false}}) {
@@ -119,7 +126,7 @@ TEST(FileIcons, EntryIconFromAnImageFileIsCroppedAndCentred) {
   g_object_unref(image);
   desktop::testing::writeFile(dir / "app.desktop",
                               "[Desktop Entry]\nType=Application\nName=App\nExec=sh\nIcon=" + png + "\n");
-  auto uri = NewLinuxFileIcons()->IconDataURI(dir / "app.desktop", false);
+  auto uri = largestIcons()->IconDataURI(dir / "app.desktop", false);
   ASSERT_TRUE(uri.ok()) << uri.message();
   GdkPixbuf* pb = decode(*uri);
   ASSERT_NE(pb, nullptr);
