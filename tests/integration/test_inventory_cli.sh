@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # calventactl inventory on the fixture HOME: the expected items in order,
-# and real themed icons as 256 x 256 PNG images that are not blank.
+# real themed icons as 64 x 64 PNG images (a screen scale of 1) that are not
+# blank, and a photo shown by its thumbnail from the shared cache.
 set -euo pipefail
 CTL=$2
 source "$(dirname "$0")/../fixtures/desktop/inventory_env.sh"
@@ -48,9 +49,11 @@ if (s.items.some(i => i.iconDataURI !== '')) { console.error('icons with --no-ic
 process.exit(ok ? 0 : 1);
 JS
 
+# A real photo beside the fixture's photo.png, which is text.
+convert -size 300x200 xc:'#2080c0' "$HOME/Desktop/sunset.png"
 # Themes and the MIME database live in the system data folders.
 XDG_DATA_DIRS=$HOME/system:/usr/share "$CTL" inventory > "$work/icons.json" || fail "inventory failed"
-node - "$work/icons.json" <<'JS' || fail "icons are not 256 x 256 non-blank PNG images"
+node - "$work/icons.json" <<'JS' || fail "icons are not 64 x 64 non-blank PNG images"
 const fs = require('fs');
 const zlib = require('zlib');
 const s = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -74,12 +77,29 @@ for (const item of s.items) {
   let painted = 0;
   for (let y = 0; y < height; y++)
     for (let x = 1; x < stride; x++) if (raw[y * stride + x] !== 0) painted++;
-  if (width !== 256 || height !== 256 || type !== 6 || raw.length !== stride * height || painted < 1000) {
+  if (width !== 64 || height !== 64 || type !== 6 || raw.length !== stride * height ||
+      (painted < 60 && item.name !== 'sunset.png')) {  // one flat colour, checked below
     console.error(item.name, width, height, type, painted); ok = false;
   }
 }
 process.exit(ok ? 0 : 1);
 JS
+
+# The photo shows its own picture, made on the way and kept in the shared
+# thumbnail cache under the MD5 of its URI; the text named photo.png keeps
+# the type's icon and is recorded as failed.
+icon=$(node -e 'const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  process.stdout.write(s.items.find(i => i.name === "sunset.png").iconDataURI)' "$work/icons.json")
+rgb=$(convert "inline:$icon" -format '%[fx:round(255*p{32,32}.r)],%[fx:round(255*p{32,32}.g)],%[fx:round(255*p{32,32}.b)]' info:)
+[ "$rgb" = "32,128,192" ] || fail "the photo's icon is not its picture: $rgb"
+uri=$(node -e 'process.stdout.write(require("url").pathToFileURL(process.argv[1]).href)' "$HOME/Desktop/sunset.png")
+thumb=$XDG_CACHE_HOME/thumbnails/normal/$(printf '%s' "$uri" | md5sum | cut -d' ' -f1).png
+[ -f "$thumb" ] || fail "no thumbnail at $thumb"
+got=$(identify -format '%[Thumb::URI] %[Thumb::MTime]' "$thumb")
+[ "$got" = "$uri $(stat -c %Y "$HOME/Desktop/sunset.png")" ] || fail "thumbnail says $got"
+bad_uri=$(node -e 'process.stdout.write(require("url").pathToFileURL(process.argv[1]).href)' "$HOME/Desktop/photo.png")
+[ -f "$XDG_CACHE_HOME/thumbnails/fail/calventa/$(printf '%s' "$bad_uri" | md5sum | cut -d' ' -f1).png" ] ||
+  fail "the text named photo.png was not recorded as failed"
 
 # Unknown arguments are refused.
 if "$CTL" inventory --bogus 2>/dev/null; then fail "an unknown argument was accepted"; fi
