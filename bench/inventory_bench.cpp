@@ -6,6 +6,7 @@
 // what parts of it cost on their own (the bare walk of the folders, copying
 // and sorting the items), and the time from a file change to the callback.
 // Every figure is measured here; the load average says how busy the machine was.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
 #include <time.h>
