@@ -80,20 +80,25 @@ describe('clock and date', () => {
 
 describe('weather card', () => {
   const card = (p) => p.page.evaluate(() => Object.fromEntries(['LocationButton', 'Icon', 'Temp', 'Condition', 'Range', 'FeelsLike', 'RainChance', 'Wind', 'Meta']
-    .map((k) => [k, document.getElementById('sidebarWeather' + k).textContent])));
+    .map((k) => {
+      const node = document.getElementById('sidebarWeather' + k);
+      // The condition is a drawing of the page's own: no characters a font may lack.
+      if (k === 'Icon') return [k, node.textContent === '' && node.querySelector('svg path, svg circle') ? node.dataset.icon : 'text: ' + node.textContent];
+      return [k, node.textContent];
+    })));
 
   it('ready, loading and error forms', async () => {
     const p = await open({ locale: 'en-US', methods: { GetSystemLocale: { result: 'en-US' } } });
     try {
       await p.page.waitForFunction(() => document.getElementById('sidebarWeatherTemp').textContent === '22°');
       assert.deepEqual(await card(p), {
-        LocationButton: 'Shanghai', Icon: '⛅', Temp: '22°', Condition: 'Partly cloudy', Range: '25° / 18°',
+        LocationButton: 'Shanghai', Icon: 'sunCloud', Temp: '22°', Condition: 'Partly cloudy', Range: '25° / 18°',
         FeelsLike: '23°', RainChance: '40%', Wind: '12 km/h', Meta: 'Updated 12:00 PM'
       });
 
       await p.emit(panelState({ sidebar: { weather: { ready: false, loading: true }, news: SNAPSHOT.news } }));
       assert.deepEqual(await card(p), {
-        LocationButton: 'Shanghai', Icon: '☁', Temp: '--°', Condition: 'Refreshing weather', Range: '-- / --',
+        LocationButton: 'Shanghai', Icon: 'cloud', Temp: '--°', Condition: 'Refreshing weather', Range: '-- / --',
         FeelsLike: '--', RainChance: '--', Wind: '--', Meta: 'Weather is temporarily unavailable.'
       });
 
@@ -106,7 +111,7 @@ describe('weather card', () => {
       await p.emit(panelState({ sidebar: { weather: { ready: true, updatedUnix: 1774699200, iconKey: 'snow', conditionKey: 'slightSnow', locationLabel: ', ' }, news: SNAPSHOT.news }, sidebarSettings: {} }));
       const zero = await card(p);
       assert.deepEqual([zero.Temp, zero.Range, zero.FeelsLike, zero.Wind, zero.RainChance, zero.Icon, zero.LocationButton],
-        ['0°', '0° / 0°', '0°', '0 km/h', '0%', '❄', '--']);
+        ['0°', '0° / 0°', '0°', '0 km/h', '0%', 'snow', '--']);
     } finally {
       await p.close();
     }

@@ -1,6 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { weatherCardModel, weatherIcon, formatTemperature } from '../../../frontend/src/views/sidebar/weather.js';
+import { WEATHER_DRAWINGS } from '../../../frontend/src/views/sidebar/weather-icons.js';
 import { formatRelativeTime } from '../../../frontend/src/views/sidebar/time-format.js';
 import { translator } from './lib/fakes.mjs';
 
@@ -18,7 +19,7 @@ describe('weather card', () => {
   it('ready: every field', () => {
     const m = weatherCardModel(READY, { query: 'Shanghai' }, en);
     assert.deepEqual(m, {
-      city: 'Shanghai', icon: '⛅', temperature: '22°', condition: 'Partly cloudy',
+      city: 'Shanghai', icon: 'sunCloud', temperature: '22°', condition: 'Partly cloudy',
       range: '25° / 0°', feelsLike: '24°', wind: '12 km/h', rainChance: '40%', meta: 'Updated 09:05 AM'
     });
     assert.equal(weatherCardModel(READY, {}, zh).meta, '更新于 09:05');
@@ -32,7 +33,7 @@ describe('weather card', () => {
     assert.equal(m.wind, '0 km/h');
     assert.equal(m.rainChance, '0%');
     assert.equal(m.condition, 'Updating weather', 'no condition key reads as unknown');
-    assert.equal(m.icon, '☾');
+    assert.equal(m.icon, 'moon');
   });
 
   it('a present value that is not a number shows --', () => {
@@ -44,7 +45,7 @@ describe('weather card', () => {
   it('loading: placeholders and the loading text', () => {
     const m = weatherCardModel({ ready: false, loading: true }, { name: 'Tokyo' }, en);
     assert.deepEqual(m, {
-      city: 'Tokyo', icon: '☁', temperature: '--°', condition: 'Refreshing weather', range: '-- / --',
+      city: 'Tokyo', icon: 'cloud', temperature: '--°', condition: 'Refreshing weather', range: '-- / --',
       feelsLike: '--', wind: '--', rainChance: '--', meta: 'Weather is temporarily unavailable.'
     });
   });
@@ -66,7 +67,7 @@ describe('weather card', () => {
   it('before any snapshot', () => {
     const m = weatherCardModel(undefined, undefined, en);
     assert.equal(m.city, '--');
-    assert.equal(m.icon, '☁');
+    assert.equal(m.icon, 'cloud');
     assert.equal(m.condition, 'Refreshing weather');
   });
 
@@ -84,8 +85,14 @@ describe('weather card', () => {
   }
 
   it('icon table', () => {
-    const table = { sun: '☀', moon: '☾', sunCloud: '⛅', moonCloud: '☁', fog: '〰', rain: '☂', snow: '❄', storm: '⚡', hail: '☁', '': '☁', toString: '☁' };
-    for (const [key, symbol] of Object.entries(table)) assert.equal(weatherIcon(key), symbol, key);
+    // Drawings of the page's own, never characters a font may lack.
+    const table = { sun: 'sun', moon: 'moon', sunCloud: 'sunCloud', moonCloud: 'moonCloud', fog: 'fog', rain: 'rain',
+      snow: 'snow', storm: 'storm', hail: 'cloud', '': 'cloud', toString: 'cloud', constructor: 'cloud' };
+    for (const [key, drawing] of Object.entries(table)) {
+      assert.equal(weatherIcon(key), drawing, key);
+      assert.ok(WEATHER_DRAWINGS[drawing].length > 0, key);
+    }
+    assert.equal(weatherIcon(undefined), 'cloud');
   });
 
   it('temperatures round halves up', () => {

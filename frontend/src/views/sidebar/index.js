@@ -10,6 +10,7 @@ import { latestState, updateState } from '../../state.js';
 import { createMinuteClock } from './minute-clock.js';
 import { formatClockTime, formatRelativeTime, formatSidebarDate } from './time-format.js';
 import { weatherCardModel } from './weather.js';
+import { renderWeatherIcon } from './weather-icons.js';
 import {
   chooseActiveCategory, createCategoryMemory, newsChips, newsListModel, newsMetaText, pickNewsCategory,
   selectedNewsCategories
@@ -67,7 +68,7 @@ function syncClockActivity() {
 function renderWeather(weather, location) {
   const m = weatherCardModel(weather, location, { t, locale: activeLocale });
   setText(byId('sidebarWeatherLocationButton'), m.city);
-  setText(byId('sidebarWeatherIcon'), m.icon);
+  renderWeatherIcon(byId('sidebarWeatherIcon'), m.icon);
   setText(byId('sidebarWeatherTemp'), m.temperature);
   setText(byId('sidebarWeatherCondition'), m.condition);
   setText(byId('sidebarWeatherRange'), m.range);

@@ -1,22 +1,9 @@
 // What the weather card shows for a snapshot (ready, loading or failed) and
 // the chosen place. Pure: texts come through t, times through the locale.
 import { formatUpdatedTime, roundHalfUp } from './time-format.js';
+import { weatherIcon } from './weather-icons.js';
 
-export const WEATHER_ICONS = {
-  sun: '☀',
-  moon: '☾',
-  sunCloud: '⛅',
-  moonCloud: '☁',
-  fog: '〰',
-  rain: '☂',
-  snow: '❄',
-  storm: '⚡'
-};
-const DEFAULT_WEATHER_ICON = '☁';
-
-export function weatherIcon(iconKey) {
-  return Object.prototype.hasOwnProperty.call(WEATHER_ICONS, iconKey) ? WEATHER_ICONS[iconKey] : DEFAULT_WEATHER_ICON;
-}
+export { weatherIcon };
 
 function objectOr(value) {
   return value && typeof value === 'object' ? value : {};
