@@ -105,7 +105,9 @@ describe('weather card', () => {
       await p.emit(panelState({ sidebar: { weather: { ready: false, error: 'no location matched "Atlantis"' }, news: SNAPSHOT.news } }));
       const failed = await card(p);
       assert.equal(failed.Condition, 'Weather is temporarily unavailable.');
-      assert.equal(failed.Meta, 'no location matched "Atlantis"');
+      // The failure in plain words; the host's text waits in the tooltip.
+      assert.equal(failed.Meta, 'No city of that name was found. Try another name.');
+      assert.equal(await p.page.getAttribute('#sidebarWeatherMeta', 'title'), 'no location matched "Atlantis"');
 
       // Exactly 0 °C: the snapshot leaves the zero numbers out.
       await p.emit(panelState({ sidebar: { weather: { ready: true, updatedUnix: 1774699200, iconKey: 'snow', conditionKey: 'slightSnow', locationLabel: ', ' }, news: SNAPSHOT.news }, sidebarSettings: {} }));
@@ -139,7 +141,7 @@ describe('weather card', () => {
       await p.settle('SetSidebarWeatherLocation', 'resolve weather location: no location matched "Atlantis"', true);
       await p.page.waitForSelector('#panelModal:not([hidden])');
       assert.equal(await text(p, 'panelModalTitle'), '天气城市不可用');
-      assert.equal(await text(p, 'panelModalBody'), 'resolve weather location: no location matched "Atlantis"');
+      assert.equal(await text(p, 'panelModalBody'), '没有找到这个城市，请换个名称试试。');
       await p.page.click('#panelModalConfirm');
       await p.page.waitForFunction(() => !document.getElementById('sidebarWeatherLocationButton').disabled);
     } finally {
@@ -284,14 +286,21 @@ describe('offline', () => {
   const weatherError = 'resolve weather location: get "https://geocoding-api.open-meteo.com/v1/search?name=New%20York&count=1&format=json&language=en": Could not resolve host: geocoding-api.open-meteo.com';
   const newsError = 'top feed unavailable (BBC News: get "https://feeds.bbc.co.uk/news/rss.xml": Could not resolve host: feeds.bbc.co.uk; technology feed unavailable (BBC Technology: get "https://feeds.bbc.co.uk/news/technology/rss.xml": Could not resolve host: feeds.bbc.co.uk)';
 
-  it('long errors wrap inside their cards instead of widening them past the sidebar', async () => {
+  it('failures in plain words inside their cards, the long texts only in tooltips', async () => {
     const p = await open({
       locale: 'en-US',
       methods: { GetSystemLocale: { result: 'en-US' } },
       state: panelState({ sidebar: { weather: { ready: false, error: weatherError }, news: { ready: false, error: newsError } } })
     });
     try {
-      await p.page.waitForFunction((e) => document.getElementById('sidebarWeatherMeta').textContent === e, weatherError);
+      await p.page.waitForFunction((e) => document.getElementById('sidebarWeatherMeta').title === e, weatherError);
+      const shown = await p.page.evaluate(() => ['sidebarWeatherMeta', 'sidebarNewsMeta'].map((id) => [document.getElementById(id).textContent, document.getElementById(id).title]));
+      assert.deepEqual(shown, [
+        ["Can't reach the weather service. Check your connection, then refresh.", weatherError],
+        ["Can't reach the news feeds. Check your connection, then refresh.", newsError]
+      ]);
+      const cardText = await p.page.evaluate(() => document.querySelector('.weather-card').textContent + document.querySelector('.news-card').textContent);
+      assert.doesNotMatch(cardText, /https?:|resolve host/);
       const boxes = await p.page.evaluate(() => {
         const box = (sel) => {
           const r = document.querySelector(sel).getBoundingClientRect();

@@ -1,7 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  STORAGE_SIDEBAR_CATEGORY, chooseActiveCategory, createCategoryMemory, newsChips, newsListModel, newsMetaText,
+  STORAGE_SIDEBAR_CATEGORY, chooseActiveCategory, createCategoryMemory, newsChips, newsListModel, newsMetaText, newsFailureDetail,
   pickNewsCategory, selectedNewsCategories
 } from '../../../frontend/src/views/sidebar/news.js';
 import { createSingleFlight } from '../../../frontend/src/views/sidebar/single-flight.js';
@@ -90,7 +90,15 @@ describe('chips and stories', () => {
 
   it('meta line', () => {
     const at = new Date(2026, 2, 28, 18, 7).getTime() / 1000;
-    assert.equal(newsMetaText({ ready: false, error: 'feeds failed' }, { t, locale: 'en-US' }), 'feeds failed');
+    // A failure in plain words, never the host's URLs and library text.
+    assert.equal(newsMetaText({ ready: false, error: 'feeds failed' }, { t, locale: 'en-US' }), 'News is temporarily unavailable.');
+    const offline = 'top feed unavailable (BBC News: get "https://feeds.example/rss.xml": Could not resolve host: feeds.example)';
+    assert.equal(newsMetaText({ ready: false, error: offline }, { t, locale: 'en-US' }),
+      "Can't reach the news feeds. Check your connection, then refresh.");
+    assert.equal(newsMetaText({ ready: false, error: offline }, { t: translator('zh-CN'), locale: 'zh-CN' }),
+      '无法连接新闻源。请检查网络后刷新。');
+    assert.equal(newsFailureDetail({ ready: false, error: offline }), offline);
+    assert.equal(newsFailureDetail({ ready: true, error: offline }), '');
     assert.equal(newsMetaText({ ready: true, error: 'one feed failed', updatedUnix: at }, { t, locale: 'en-US' }), 'Updated 06:07 PM');
     assert.equal(newsMetaText({ ready: true, updatedUnix: at }, { t: translator('zh-CN'), locale: 'zh-CN' }), '更新于 18:07');
     assert.equal(newsMetaText({}, { t, locale: 'en-US' }), 'Refreshing news');
@@ -205,13 +213,13 @@ describe('changing the city', () => {
     assert.equal(s.record.applied.length, 1);
   });
 
-  it('an error becomes an alert with its text; the button comes back', async () => {
+  it('an error becomes an alert in plain words; the button comes back', async () => {
     const s = setup({ answer: 'Atlantis', method: new Error('no location matched "Atlantis"') });
     const done = changeWeatherCity(s.deps);
     await flush();
     s.host.settle();
     await done;
-    assert.deepEqual(s.record.alerts, [['Weather city unavailable', 'no location matched "Atlantis"']]);
+    assert.deepEqual(s.record.alerts, [['Weather city unavailable', 'No city of that name was found. Try another name.']]);
     assert.deepEqual(s.record.busy, [true, false]);
     assert.equal(s.record.applied.length, 0);
   });

@@ -2,6 +2,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { weatherCardModel, weatherIcon, formatTemperature } from '../../../frontend/src/views/sidebar/weather.js';
 import { WEATHER_DRAWINGS } from '../../../frontend/src/views/sidebar/weather-icons.js';
+import { failureKind } from '../../../frontend/src/views/sidebar/failure.js';
 import { formatRelativeTime } from '../../../frontend/src/views/sidebar/time-format.js';
 import { translator } from './lib/fakes.mjs';
 
@@ -20,7 +21,7 @@ describe('weather card', () => {
     const m = weatherCardModel(READY, { query: 'Shanghai' }, en);
     assert.deepEqual(m, {
       city: 'Shanghai', icon: 'sunCloud', temperature: '22°', condition: 'Partly cloudy',
-      range: '25° / 0°', feelsLike: '24°', wind: '12 km/h', rainChance: '40%', meta: 'Updated 09:05 AM'
+      range: '25° / 0°', feelsLike: '24°', wind: '12 km/h', rainChance: '40%', meta: 'Updated 09:05 AM', detail: ''
     });
     assert.equal(weatherCardModel(READY, {}, zh).meta, '更新于 09:05');
   });
@@ -46,14 +47,15 @@ describe('weather card', () => {
     const m = weatherCardModel({ ready: false, loading: true }, { name: 'Tokyo' }, en);
     assert.deepEqual(m, {
       city: 'Tokyo', icon: 'cloud', temperature: '--°', condition: 'Refreshing weather', range: '-- / --',
-      feelsLike: '--', wind: '--', rainChance: '--', meta: 'Weather is temporarily unavailable.'
+      feelsLike: '--', wind: '--', rainChance: '--', meta: 'Weather is temporarily unavailable.', detail: ''
     });
   });
 
-  it('error without data: unavailable and the error text', () => {
+  it('error without data: unavailable, the failure in plain words, the text kept as detail', () => {
     const m = weatherCardModel({ ready: false, error: 'no location matched "Atlantis"' }, { query: 'Atlantis' }, zh);
     assert.equal(m.condition, '天气暂时不可用');
-    assert.equal(m.meta, 'no location matched "Atlantis"');
+    assert.equal(m.meta, '没有找到这个城市，请换个名称试试。');
+    assert.equal(m.detail, 'no location matched "Atlantis"');
     assert.equal(m.temperature, '--°');
     assert.equal(m.city, 'Atlantis');
   });
@@ -70,6 +72,32 @@ describe('weather card', () => {
     assert.equal(m.icon, 'cloud');
     assert.equal(m.condition, 'Refreshing weather');
   });
+
+  // Each kind of failure the host reports, by its own text, in both languages:
+  // no URL and no library text reaches the card.
+  const failures = [
+    ['get "https://geocoding.example/v1/search?name=Paris": Could not resolve host: geocoding.example', 'offline',
+      "Can't reach the weather service. Check your connection, then refresh.", '无法连接天气服务。请检查网络后刷新。'],
+    ['get "https://api.example/v1/forecast": Timeout was reached', 'offline', null, null],
+    ['get "https://api.example/v1/forecast": Failed to connect to api.example port 443: Connection refused', 'offline', null, null],
+    ['unexpected status 503 Service Unavailable', 'service',
+      'The weather service answered with an error. Try again later.', '天气服务返回了错误，请稍后再试。'],
+    ['decode weather response: [json.exception.parse_error.101] parse error', 'service', null, null],
+    ['no weather location matched "Atlantis"', 'notFound', 'No city of that name was found. Try another name.', null],
+    ['something nobody foresaw', 'unknown', 'Weather is temporarily unavailable.', '天气暂时不可用。'],
+    ['', 'unknown', null, null]
+  ];
+  for (const [error, kind, english, chinese] of failures) {
+    it(`failure ${JSON.stringify(error.slice(0, 40))} reads as ${kind}`, () => {
+      assert.equal(failureKind(error), kind);
+      if (!error) return;
+      const m = weatherCardModel({ ready: false, error }, {}, en);
+      if (english) assert.equal(m.meta, english);
+      assert.ok(!/https?:|get "|\[json/.test(m.meta), m.meta);
+      assert.equal(m.detail, error);
+      if (chinese) assert.equal(weatherCardModel({ ready: false, error }, {}, zh).meta, chinese);
+    });
+  }
 
   const cities = [
     { weather: { locationLabel: 'Enschede, Overijssel, Netherlands' }, loc: {}, want: 'Enschede' },

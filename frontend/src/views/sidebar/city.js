@@ -1,5 +1,6 @@
 // Changing the weather city: a prompt, then one call while the city button
 // is disabled; a city the controller cannot resolve is explained in an alert.
+import { failureText } from './failure.js';
 
 function errorText(err) {
   if (err && typeof err === 'object' && typeof err.message === 'string' && err.message) return err.message;
@@ -25,7 +26,8 @@ export async function changeWeatherCity({
     applyState(await host.call('SetSidebarWeatherLocation', query));
   } catch (err) {
     log.error('SetSidebarWeatherLocation failed:', err);
-    await alert(t('sidebar.changeCityErrorTitle'), errorText(err));
+    // Plain words in the alert; the host's own text went to the log above.
+    await alert(t('sidebar.changeCityErrorTitle'), failureText('weather', errorText(err), t));
   } finally {
     setBusy(false);
   }

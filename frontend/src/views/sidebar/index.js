@@ -12,7 +12,7 @@ import { formatClockTime, formatRelativeTime, formatSidebarDate } from './time-f
 import { weatherCardModel } from './weather.js';
 import { renderWeatherIcon } from './weather-icons.js';
 import {
-  chooseActiveCategory, createCategoryMemory, newsChips, newsListModel, newsMetaText, pickNewsCategory,
+  chooseActiveCategory, createCategoryMemory, newsChips, newsListModel, newsMetaText, newsFailureDetail, pickNewsCategory,
   selectedNewsCategories
 } from './news.js';
 import { createSingleFlight } from './single-flight.js';
@@ -65,6 +65,16 @@ function syncClockActivity() {
 
 // --- weather -----------------------------------------------------------------
 
+// A failure's own text, kept for whoever hovers to ask.
+function setDetail(node, detail) {
+  if (!node) return;
+  if (detail) {
+    if (node.getAttribute('title') !== detail) node.setAttribute('title', detail);
+  } else if (node.hasAttribute('title')) {
+    node.removeAttribute('title');
+  }
+}
+
 function renderWeather(weather, location) {
   const m = weatherCardModel(weather, location, { t, locale: activeLocale });
   setText(byId('sidebarWeatherLocationButton'), m.city);
@@ -76,6 +86,7 @@ function renderWeather(weather, location) {
   setText(byId('sidebarWeatherWind'), m.wind);
   setText(byId('sidebarWeatherRainChance'), m.rainChance);
   setText(byId('sidebarWeatherMeta'), m.meta);
+  setDetail(byId('sidebarWeatherMeta'), m.detail);
 }
 
 function changeCity() {
@@ -153,6 +164,7 @@ export function renderSidebar(state) {
   renderChips(active);
   renderStories(news, active);
   setText(byId('sidebarNewsMeta'), newsMetaText(news, { t, locale: activeLocale }));
+  setDetail(byId('sidebarNewsMeta'), newsFailureDetail(news));
 }
 
 function pickCategory(key) {

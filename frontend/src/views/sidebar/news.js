@@ -1,6 +1,7 @@
 // The news briefing: which category is shown, its chips, its stories and the
 // meta line. Pure apart from the injected storage, host and log.
 import { formatRelativeTime, formatUpdatedTime } from './time-format.js';
+import { failureText } from './failure.js';
 
 export const SIDEBAR_NEWS_CATEGORIES = [
   { key: 'top', labelKey: 'sidebar.newsCategoryTop' },
@@ -106,10 +107,16 @@ export function newsListModel(news, active, { t, locale, nowMs }) {
   };
 }
 
+// The host's own text of a failure, for the tooltip; empty without one.
+export function newsFailureDetail(news) {
+  const n = objectOr(news);
+  return n.ready !== true ? storyText(n.error) : '';
+}
+
 export function newsMetaText(news, { t, locale }) {
   const n = objectOr(news);
   const error = storyText(n.error);
-  if (error && n.ready !== true) return error;
+  if (error && n.ready !== true) return failureText('news', error, t);
   if (n.updatedUnix) return t('sidebar.newsUpdated', { time: formatUpdatedTime(n.updatedUnix, locale) });
   return t('sidebar.newsLoading');
 }

@@ -2,6 +2,7 @@
 // the chosen place. Pure: texts come through t, times through the locale.
 import { formatUpdatedTime, roundHalfUp } from './time-format.js';
 import { weatherIcon } from './weather-icons.js';
+import { failureText } from './failure.js';
 
 export { weatherIcon };
 
@@ -47,7 +48,8 @@ export function weatherCardModel(weather, location, { t, locale }) {
     feelsLike: '--',
     wind: '--',
     rainChance: '--',
-    meta: ''
+    meta: '',
+    detail: ''
   };
   if (ready) {
     model.temperature = formatTemperature(w.temperatureC);
@@ -58,7 +60,9 @@ export function weatherCardModel(weather, location, { t, locale }) {
     model.rainChance = numberText(w.precipitationProbability) + '%';
   }
   if (error && !ready) {
-    model.meta = error;
+    // Plain words on the card; the host's own text stays for the tooltip and the log.
+    model.meta = failureText('weather', error, t);
+    model.detail = error;
   } else if (w.updatedUnix) {
     model.meta = t('sidebar.weatherUpdated', { time: formatUpdatedTime(w.updatedUnix, locale) });
   } else {
