@@ -25,9 +25,10 @@ constexpr const char* kFailFolder = "fail/calventa";
 // Thumbnails are at most 256 px (512 for the larger folders other programs
 // write); anything bigger in the cache is not one of them.
 constexpr ImageLimits kThumbnailFileLimits{size_t{4} << 20, int64_t{1024} * 1024, int64_t{1024} * 1024};
-// Paths whose pictures are ready are told a few at a time, so a desktop of
-// photos is rescanned a few times rather than once per photo.
-constexpr auto kReportEvery = std::chrono::milliseconds(300);
+// Paths whose pictures are ready are told at most once a second (and when
+// the queue runs dry), so a desktop of photos is rescanned and sent to the
+// page a few times rather than once per photo.
+constexpr auto kReportEvery = std::chrono::milliseconds(1000);
 
 const std::set<std::string>& decodableTypes() {
   static const std::set<std::string> types = [] {
