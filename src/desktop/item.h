@@ -22,6 +22,9 @@ struct Item {
   int64_t ModifiedUnix = 0;
   // An icon address of the service's IconStore, or a data URI.
   std::string IconDataURI;
+  // What an application entry runs (program and arguments), to know two
+  // entries of one application apart from their names; not sent to the page.
+  std::string LaunchKey;
 };
 
 struct Snapshot {

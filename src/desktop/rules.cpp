@@ -1,5 +1,7 @@
 #include "desktop/rules.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -234,6 +236,32 @@ bool preferApplicationItem(const Item& candidate, const Item& current) {
   return candidate.Path.size() < current.Path.size();
 }
 
+namespace {
+
+bool onADesktop(const Item& item) { return item.Source == kSourceUser || item.Source == kSourcePublic; }
+
+// What makes two application entries one application: the same shown name;
+// and for a launcher copied to a desktop, which keeps its file name but not
+// always its translated name, also the same desktop-file ID or the same
+// program with the same arguments as a menu's entry. Menu entries among themselves go
+// by name alone, as a menu lists them.
+std::vector<std::string> applicationKeys(const Item& item) {
+  std::vector<std::string> keys{"name\n" + normalizeDisplayName(item.Name)};
+  if (item.Extension == ".desktop") {
+    size_t slash = item.Path.rfind('/');
+    keys.push_back("id\n" + item.Path.substr(slash == std::string::npos ? 0 : slash + 1));
+  }
+  // A bare program (an interpreter, a shell) names no application by itself.
+  if (item.LaunchKey.find('\n') + 1 < item.LaunchKey.size()) keys.push_back("runs\n" + item.LaunchKey);
+  return keys;
+}
+
+bool sameApplication(const std::string& key, const Item& a, const Item& b) {
+  return key.rfind("name\n", 0) == 0 || onADesktop(a) != onADesktop(b);
+}
+
+}  // namespace
+
 std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
   // Other items close up in place; applications follow them, best copy each.
   std::vector<Item> held;
@@ -246,14 +274,22 @@ std::vector<Item> dedupeApplicationItems(std::vector<Item> items) {
       ++kept;
       continue;
     }
-    std::string key = normalizeDisplayName(item.Name);
-    auto it = byKey.find(key);
-    if (it == byKey.end()) {
-      byKey.emplace(std::move(key), held.size());
+    auto keys = applicationKeys(item);
+    std::optional<size_t> same;
+    for (const auto& key : keys)
+      if (auto it = byKey.find(key); it != byKey.end() && sameApplication(key, item, held[it->second])) {
+        same = it->second;
+        break;
+      }
+    if (!same) {
+      same = held.size();
       held.push_back(std::move(item));
-    } else if (preferApplicationItem(item, held[it->second])) {
-      held[it->second] = std::move(item);
+    } else if (preferApplicationItem(item, held[*same])) {
+      held[*same] = std::move(item);
     }
+    // Either copy's keys find the application from now on.
+    for (auto& key : keys) byKey.emplace(std::move(key), *same);
+    for (auto& key : applicationKeys(held[*same])) byKey.emplace(std::move(key), *same);
   }
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
   for (auto& item : held) items.push_back(std::move(item));

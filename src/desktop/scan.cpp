@@ -37,6 +37,13 @@ bool builtFromNameAlone(const Item& item) {
                               item.Extension != ".desktop");
 }
 
+// Program and arguments of an entry; empty for a link to a web page or a
+// document, which says nothing of an application.
+std::string launchKeyOf(const platform::ShortcutMetadata& metadata) {
+  if (metadata.TargetPath.empty() || metadata.TargetPath.find("://") != std::string::npos) return std::string();
+  return metadata.TargetPath + '\n' + trimSpace(metadata.Arguments);
+}
+
 }  // namespace
 
 std::string ScanOutcome::problemText() const {
@@ -243,6 +250,7 @@ std::optional<Item> Service::buildApplicationItemFromFile(const std::string& pat
     return std::nullopt;
   // The user's home names the user, not the application.
   item.ClassifierText = withoutHome(classifierTextFor(item, read.metadata, read.facts), folders_.home);
+  item.LaunchKey = launchKeyOf(read.metadata);
   ctx.keys.insert_or_assign(path, fs.key);
   rememberBuilt(item, fs.key, ctx);
   return item;
@@ -282,6 +290,7 @@ bool Service::populateClassifierText(Item& item, const OpenFolder& folder, const
     }
   }
   item.ClassifierText = withoutHome(classifierTextFor(item, metadata, facts), folders_.home);
+  if (item.Extension != ".exe") item.LaunchKey = launchKeyOf(metadata);
   return true;
 }
 

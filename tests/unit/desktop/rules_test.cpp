@@ -387,6 +387,57 @@ TEST(Merge, OneItemPerApplicationOthersUntouched) {
   EXPECT_EQ(byName["Chrome"], "/t/Chrome.lnk");
 }
 
+TEST(Merge, OneApplicationByItsFileIDOrWhatItRunsWhateverItsName) {
+  auto entry = [](const std::string& path, const std::string& source, const std::string& name,
+                  const std::string& runs) {
+    Item item = makeItem(path, source, false, 1);
+    item.Name = name;
+    item.LaunchKey = runs;
+    return item;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    size_t applications;
+  } cases[] = {
+      {"a launcher copied to the desktop keeps its file name, not its translated name",
+       {entry("/home/u/Desktop/firefox-esr.desktop", "user", "Firefox ESR", "/usr/bin/firefox-esr\n"),
+        entry("/usr/share/applications/firefox-esr.desktop", "start_pinned", "火狐浏览器", "/usr/lib/firefox-esr/firefox-esr\n")},
+       1},
+      {"a desktop launcher running the same program and arguments as a menu entry",
+       {entry("/home/u/Desktop/my-files.desktop", "user", "Files", "/usr/bin/nautilus\n--new-window"),
+        entry("/b/org.gnome.Nautilus.desktop", "start_pinned", "文件", "/usr/bin/nautilus\n--new-window")},
+       1},
+      {"menu entries go by name alone, as a menu lists them",
+       {entry("/a/files.desktop", "start_pinned", "Files", "/usr/bin/nautilus\n--new-window"),
+        entry("/b/files.desktop", "start_pinned", "File Manager", "/usr/bin/nautilus\n--new-window")},
+       2},
+      {"one program, other arguments: other applications",
+       {entry("/home/u/Desktop/writer.desktop", "user", "Writer", "/usr/bin/libreoffice\n--writer"),
+        entry("/a/calc.desktop", "start_pinned", "Calc", "/usr/bin/libreoffice\n--calc")},
+       2},
+      {"nothing in common",
+       {entry("/a/vim.desktop", "start_pinned", "Vim", "/usr/bin/vim\n"),
+        entry("/a/emacs.desktop", "start_pinned", "Emacs", "/usr/bin/emacs\n")},
+       2},
+      {"a bare program without arguments names no application",
+       {entry("/home/u/Desktop/script.desktop", "user", "My Script", "/usr/bin/python3\n"),
+        entry("/a/python3.11.desktop", "start_pinned", "Python 3.11", "/usr/bin/python3\n")},
+       2},
+      {"what nothing runs is told apart by name alone",
+       {entry("/a/one.desktop", "start_pinned", "One", ""), entry("/b/two.desktop", "start_pinned", "Two", "")},
+       2},
+  };
+  for (const auto& c : cases) {
+    auto out = dedupeApplicationItems(c.items);
+    EXPECT_EQ(out.size(), c.applications) << c.what;
+  }
+  // The copy kept is the preferred one by the usual rules: the menu's, with its translated name.
+  auto out = dedupeApplicationItems(cases[0].items);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Name, "火狐浏览器");
+}
+
 TEST(Json, KeysInOrderAndClassifierTextOnlyWhenSet) {
   Item item = makeItem("/d/a.txt", "user", false, 5);
   nlohmann::ordered_json j = item;
