@@ -86,7 +86,13 @@ describe('tabs, counts and cards', () => {
       await clickTab(p.page, 'image');
       const sparse = await tabs(p.page);
       assert.equal(sparse.find((b) => b.key === 'image').count, null);
-      assert.equal(await p.page.evaluate(() => document.getElementById('tabContent').children.length), 0);
+      // Not blank: an empty tab says so, and no card stands in it.
+      assert.deepEqual(await p.page.evaluate(() => [...document.getElementById('tabContent').children].map((n) => n.className + ': ' + n.textContent)),
+        ['panel-tab-empty: Nothing in Images yet. Files of this kind on your desktop show up here.']);
+      // A search that matches nothing says so in the column too.
+      await search(p.page, 'zzzz-nothing');
+      await p.page.waitForFunction(() => document.querySelector('#tabContent .panel-tab-empty'));
+      assert.equal(await p.page.textContent('#tabContent .panel-tab-empty'), 'No matching items');
       assert.deepEqual(p.pageErrors, []);
     } finally {
       await p.close();

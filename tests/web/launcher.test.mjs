@@ -85,6 +85,20 @@ const folders = (page) => page.evaluate(() => window.__page.launcher.model.folde
 const calls = (p, method) => p.page.evaluate((m) => window.__host.calls.filter((c) => c.method === m).map((c) => c.args), method);
 
 describe('launcher tiles', () => {
+  it('an empty launcher says so in a sentence, gone with the first application', async () => {
+    const p = await open({ state: panelState([]) });
+    try {
+      const note = () => p.page.evaluate(() => [...document.querySelectorAll('#appSidebar > *')].map((n) => n.className + ': ' + n.textContent));
+      await p.page.waitForFunction(() => document.querySelector('#appSidebar .launcher-empty'));
+      assert.deepEqual(await note(), ['launcher-empty: No applications found. The apps of your system menu show up here.']);
+      await p.emit(panelState());
+      await p.page.waitForFunction(() => document.querySelectorAll('#appSidebar .launcher-card').length > 0);
+      assert.equal(await p.page.evaluate(() => document.querySelectorAll('#appSidebar .launcher-empty').length), 0);
+    } finally {
+      await p.close();
+    }
+  });
+
   it('shows folders first with a 3 x 3 preview and a count badge', async () => {
     const one = folderRecord('f1', 'Solo', ['Alpha']);
     const twelve = folderRecord('f12', 'Many', NAMES.slice(1, 13));

@@ -13,6 +13,7 @@ export const texts = {
   'sidebar.createFolder': 'New app folder',
   'sidebar.appAndFolderCount': '{apps} apps · {folders} folders',
   'sidebar.matchedEntries': '{count} matching entries',
+  'sidebar.noApps': 'No applications found. The apps of your system menu show up here.',
   'sidebar.openSettings': 'Open settings',
   'sidebar.weatherChangeCity': 'Change city',
   'sidebar.weatherRange': 'High / Low',
@@ -85,6 +86,7 @@ export const texts = {
   'tab.archive': 'Archives',
   'tab.image': 'Images',
   'tab.other': 'Other',
+  'tab.empty': 'Nothing in {tab} yet. Files of this kind on your desktop show up here.',
 
   'source.userDesktop': 'Personal desktop',
   'source.publicDesktop': 'Public desktop',

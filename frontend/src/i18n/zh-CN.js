@@ -14,6 +14,7 @@ export const texts = {
   'sidebar.createFolder': '新建应用文件夹',
   'sidebar.appAndFolderCount': '{apps} 个应用 · {folders} 个文件夹',
   'sidebar.matchedEntries': '{count} 个匹配入口',
+  'sidebar.noApps': '没有找到应用。系统菜单里的应用会显示在这里。',
   'sidebar.openSettings': '打开设置',
   'sidebar.weatherChangeCity': '切换城市',
   'sidebar.weatherRange': '最高 / 最低',
@@ -86,6 +87,7 @@ export const texts = {
   'tab.archive': '压缩包',
   'tab.image': '图片',
   'tab.other': '其他',
+  'tab.empty': '「{tab}」里还没有内容。桌面上的这类文件会显示在这里。',
 
   'source.userDesktop': '个人桌面',
   'source.publicDesktop': '公共桌面',

@@ -44,7 +44,10 @@ export function tabBarModel(groups, activeTab, filtering) {
 }
 
 export function contentModel(groups, activeTab, filtering) {
-  if (!filtering) return { kind: 'grid', items: groups.get(resolveActiveTab(activeTab)) };
+  if (!filtering) {
+    const tab = resolveActiveTab(activeTab);
+    return { kind: 'grid', tab, labelKey: categoryLabelKey(tab), items: groups.get(tab) };
+  }
   const sections = TAB_ORDER.filter((key) => groups.get(key).length > 0)
     .map((key) => ({ key, labelKey: categoryLabelKey(key), items: groups.get(key) }));
   return { kind: 'sections', sections };

@@ -38,14 +38,28 @@ function sectionHeader(prefix, title, count) {
   return header;
 }
 
-// Without a filter one grid of the active tab (nothing for an empty tab);
+// A sentence where a list would be blank.
+function emptyNote(className, text) {
+  const note = document.createElement('p');
+  note.className = className;
+  note.textContent = text;
+  return note;
+}
+
+// Without a filter one grid of the active tab (a sentence for an empty tab);
 // with one, a section per tab that has matches.
 // scrollRoot: the element that scrolls the content.
 export function renderTabContent(tabContent, content, t, scrollRoot = null) {
   releaseGrids(tabContent);
   const grid = (items, className) => renderItemGrid(items, className, { container: tabContent, scrollRoot });
   if (content.kind === 'grid') {
-    tabContent.replaceChildren(...(content.items.length > 0 ? [grid(content.items)] : []));
+    tabContent.replaceChildren(content.items.length > 0
+      ? grid(content.items)
+      : emptyNote('panel-tab-empty', t('tab.empty', { tab: t(content.labelKey) })));
+    return;
+  }
+  if (content.sections.length === 0) {
+    tabContent.replaceChildren(emptyNote('panel-tab-empty', t('search.empty')));
     return;
   }
   const fragment = document.createDocumentFragment();
@@ -63,10 +77,7 @@ export function renderTabContent(tabContent, content, t, scrollRoot = null) {
 export function renderSearchResults(results, sections, t) {
   releaseGrids(results);
   if (sections.length === 0) {
-    const empty = document.createElement('p');
-    empty.className = 'panel-search-empty';
-    empty.textContent = t('search.empty');
-    results.replaceChildren(empty);
+    results.replaceChildren(emptyNote('panel-search-empty', t('search.empty')));
     return;
   }
   const fragment = document.createDocumentFragment();

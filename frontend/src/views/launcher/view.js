@@ -1,6 +1,6 @@
 // The launcher column: header, tiles, the folder dialog, their menus and
 // commands. The model lives in page-model.js; drags in drag-drop.js.
-import { byId, setText } from '../../dom.js';
+import { byId, el, setText } from '../../dom.js';
 import { t, activeLocale, platform } from '../../i18n/index.js';
 import { panelAlert, panelConfirm, panelPrompt } from '../../dialogs.js';
 import { closeContextMenus, presentContextMenu } from '../../context-menu.js';
@@ -163,6 +163,10 @@ export function render(items) {
       card.firstElementChild.classList.add('launcher-card__main--dragging');
     }
     fragment.appendChild(card);
+  }
+  // Nothing to show says why, rather than leaving the column blank.
+  if (entries.length === 0 && !held) {
+    fragment.appendChild(el('p', { class: 'launcher-empty' }, f ? t('search.empty') : t('sidebar.noApps')));
   }
   for (const child of Array.from(grid.children)) {
     if (!child.dataset.heldForDrag) child.remove();
