@@ -99,6 +99,30 @@ describe('tabs, counts and cards', () => {
     }
   });
 
+  it('a long label is cut in its middle: the extension stays in sight', async () => {
+    const long = 'Quarterly report of the northern sales region, final version';
+    const p = await open({ viewport: { width: 793, height: 423 } });
+    try {
+      await p.emit(panelState([makeItem(long + '.pdf', { category: 'document' }), makeItem(long + '.xlsx', { category: 'document' })]));
+      await clickTab(p.page, 'document');
+      await p.page.waitForFunction(() => document.querySelectorAll('#tabContent .desktop-item').length === 2);
+      const labels = await p.page.evaluate(() => [...document.querySelectorAll('#tabContent .desktop-item__name')].map((n) => {
+        const box = n.getBoundingClientRect();
+        const tail = n.querySelector('.desktop-item__tail');
+        const t = tail.getBoundingClientRect();
+        const stem = n.querySelector('.desktop-item__stem');
+        return { text: n.textContent, tail: tail.textContent, inside: t.left >= box.left - 0.5 && t.right <= box.right + 0.5 && t.width > 0,
+          stemCut: stem.scrollWidth > stem.clientWidth };
+      }));
+      assert.deepEqual(labels.map((l) => [l.text, l.tail, l.inside, l.stemCut]), [
+        [long + '.pdf', 'ion.pdf', true, true],
+        [long + '.xlsx', 'ion.xlsx', true, true]
+      ]);
+    } finally {
+      await p.close();
+    }
+  });
+
   it('the active tab survives states and an unknown one cannot be chosen', async () => {
     const p = await open();
     try {

@@ -3,6 +3,7 @@
 // grid of thousands of cards costs no listeners of its own.
 import { fallbackLabel } from '../shared/categories.js';
 import { itemFileURI, itemTooltip } from './card-data.js';
+import { splitNameForCut } from '../shared/text.js';
 
 const cardItems = new WeakMap();
 
@@ -45,7 +46,19 @@ export function renderItemCard(item) {
   }
   const name = document.createElement('span');
   name.className = 'desktop-item__name';
-  name.textContent = item.name == null ? '' : String(item.name);
+  // Cut in the middle, not at the end: "Quarterly rep…nal.pdf" still tells
+  // the PDF from the spreadsheet of the same name.
+  const { stem, tail } = splitNameForCut(item.name);
+  const stemEl = document.createElement('span');
+  stemEl.className = 'desktop-item__stem';
+  stemEl.textContent = stem;
+  name.appendChild(stemEl);
+  if (tail) {
+    const tailEl = document.createElement('span');
+    tailEl.className = 'desktop-item__tail';
+    tailEl.textContent = tail;
+    name.appendChild(tailEl);
+  }
   card.append(icon, name);
   cardItems.set(card, item);
   return card;

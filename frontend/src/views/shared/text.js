@@ -37,6 +37,21 @@ export function firstGraphemes(value, count) {
   return out;
 }
 
+// A file name split so that a label cut for room keeps its end: the tail is
+// the extension and the few characters before it, the stem the rest. A name
+// without an extension (or too short to cut) is all stem. Graphemes stay whole.
+const TAIL_BEFORE_EXTENSION = 3;
+export function splitNameForCut(value) {
+  const text = value == null ? '' : String(value);
+  const dot = text.lastIndexOf('.');
+  // No extension: a leading dot, a trailing one, or one in a long run of text.
+  if (dot <= 0 || dot === text.length - 1 || text.length - dot > 10) return { stem: text, tail: '' };
+  const parts = GRAPHEMES ? Array.from(GRAPHEMES.segment(text.slice(0, dot)), (g) => g.segment) : Array.from(text.slice(0, dot));
+  if (parts.length <= TAIL_BEFORE_EXTENSION + 1) return { stem: text, tail: '' };
+  const cut = parts.length - TAIL_BEFORE_EXTENSION;
+  return { stem: parts.slice(0, cut).join(''), tail: parts.slice(cut).join('') + text.slice(dot) };
+}
+
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
 export function escapeHTML(value) {
