@@ -569,14 +569,14 @@ describe('organize from the button', () => {
       assert.match(summary, /Files|System \(1\)/);
       assert.match(summary, /System \(1\), Browsers \(1\), Design & Create \(1\)/);
       const done = await answer(p.page);
-      assert.equal(done, 'Moved 3 apps into 3 category folders (created 3), leaving 1 unrecognized apps independent.');
+      assert.equal(done, 'Moved 3 apps into 3 category folders (created 3), leaving 1 unrecognized app independent.');
       const k = await keys(p.page);
       assert.equal(k.length, 4);
       assert.deepEqual(await p.page.evaluate(() => [...document.querySelectorAll('.launcher-card--folder .launcher-card__label')].map((n) => n.textContent)),
         ['Browsers', 'Design & Create', 'System'], 'folders first, in rule order');
       await p.page.click('#organizeAppsButton');
       const second = await answer(p.page);
-      assert.equal(second, 'No new apps to organize.\n1 unsorted apps did not match any built-in category rules.');
+      assert.equal(second, 'No new apps to organize.\n1 unsorted app did not match any built-in category rules.');
       assert.equal((await folders(p.page)).length, 3);
     } finally {
       await p.close();
@@ -609,7 +609,7 @@ describe('menus and the header', () => {
       await p.emit(panelState());
       await sleep(30);
       assert.deepEqual(await keys(p.page), ['folder:f1']);
-      assert.equal(await p.page.textContent('#appSidebarMeta'), '1 matching entries');
+      assert.equal(await p.page.textContent('#appSidebarMeta'), '1 matching entry');
     } finally {
       await p.close();
     }

@@ -58,14 +58,32 @@ function lookup(name) {
 
 // Params are replaced in one pass, so a value that itself looks like
 // "{name}" or holds "$&" is inserted as it stands.
+// "{count:item|items}" picks the form for the number count, by the
+// language's plural rules; "{count}" is the number itself.
+function pluralForm(value, forms, locale) {
+  const n = Number(value);
+  let rule = 'other';
+  try {
+    rule = new Intl.PluralRules(locale).select(Number.isFinite(n) ? n : 0);
+  } catch (e) { /* an unknown locale counts as "other" */ }
+  return rule === 'one' ? forms[0] : forms[forms.length - 1];
+}
+
+// Fills a text's placeholders from params. Pure.
+export function formatText(text, params, locale) {
+  if (!params || typeof params !== 'object') return text;
+  return text.replace(/\{([^{}]+)\}/g, (whole, param) => {
+    const colon = param.indexOf(':');
+    if (colon > 0) {
+      const name = param.slice(0, colon);
+      return own(params, name) ? pluralForm(params[name], param.slice(colon + 1).split('|'), locale) : whole;
+    }
+    return own(params, param) ? String(params[param]) : whole;
+  });
+}
+
 export function t(key, params) {
-  let text = lookup(String(key));
-  if (params && typeof params === 'object') {
-    text = text.replace(/\{([^{}]+)\}/g, (whole, param) => (
-      own(params, param) ? String(params[param]) : whole
-    ));
-  }
-  return text;
+  return formatText(lookup(String(key)), params, activeLocale);
 }
 
 export function browserLanguage(nav) {

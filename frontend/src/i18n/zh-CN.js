@@ -149,6 +149,7 @@ export const texts = {
   'category.systemTools': '系统工具',
   'category.utility': '工具',
 
+  'settings.eyebrow': 'Calventa 设置',
   'settings.surfaceEyebrow': '界面',
   'settings.surfaceTitle': '尺寸与主题',
   'settings.surfaceDescription': '调整悬浮球和面板的大小，并选择浅色或深色外观。',

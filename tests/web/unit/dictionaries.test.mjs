@@ -12,7 +12,8 @@ const FRONTEND = path.resolve(here, '../../../frontend');
 const KEY_GROUPS = 'common|orb|sidebar|weather|panel|tab|source|search|modal|folder|dialog|category|settings|status';
 const KEY = new RegExp("['\"`]((?:" + KEY_GROUPS + ")\\.[A-Za-z][A-Za-z0-9.]*)['\"`]", 'g');
 
-const placeholders = (text) => [...text.matchAll(/\{([^{}]+)\}/g)].map((m) => m[1]).sort();
+// The names a text fills in; "{count:item|items}" names count, as "{count}" does.
+const placeholders = (text) => [...new Set([...text.matchAll(/\{([^{}:]+)(?::[^{}]*)?\}/g)].map((m) => m[1]))].sort();
 
 function sourceFiles(dir) {
   const out = [];

@@ -2,7 +2,7 @@
 import { describe, it, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  t, setActiveLocale, setPlatform, normalizeLocale, chooseLocale, browserLanguage, I18N_DICTIONARIES
+  t, formatText, setActiveLocale, setPlatform, normalizeLocale, chooseLocale, browserLanguage, I18N_DICTIONARIES
 } from '../../../frontend/src/i18n/index.js';
 import { parseI18nAttributeList } from '../../../frontend/src/i18n/apply.js';
 
@@ -102,5 +102,24 @@ describe('attribute lists of the markup', () => {
       parseI18nAttributeList('aria-label:sidebar.refresh;title:sidebar.refresh; :common.ok;data-x:;;  ;:;data-y : common.cancel '),
       [['aria-label', 'sidebar.refresh'], ['title', 'sidebar.refresh'], ['data-y', 'common.cancel']]);
     assert.deepEqual(parseI18nAttributeList(undefined), []);
+  });
+});
+
+describe('plural forms', () => {
+  const en = '{apps} {apps:app|apps} · {folders} {folders:folder|folders}';
+  const cases = [
+    [{ apps: 1, folders: 1 }, 'en-US', '1 app · 1 folder'],
+    [{ apps: 0, folders: 2 }, 'en-US', '0 apps · 2 folders'],
+    [{ apps: 21, folders: 1.5 }, 'en-US', '21 apps · 1.5 folders'],
+    [{ apps: 'x', folders: 1 }, 'en-US', 'x apps · 1 folder'],
+    [{ apps: 1 }, 'en-US', '1 app · {folders} {folders:folder|folders}'],
+    [{ apps: 1, folders: 1 }, 'xx-INVALID-@@', '1 apps · 1 folders'],
+  ];
+  for (const [params, locale, want] of cases) {
+    it(`${JSON.stringify(params)} in ${locale}`, () => assert.equal(formatText(en, params, locale), want));
+  }
+  it('a text without forms is filled as before', () => {
+    assert.equal(formatText('{count} 个应用', { count: 1 }, 'zh-CN'), '1 个应用');
+    assert.equal(formatText('{a}{b}', null, 'en-US'), '{a}{b}');
   });
 });

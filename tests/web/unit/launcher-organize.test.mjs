@@ -153,12 +153,12 @@ describe('the organize flow', () => {
     assert.deepEqual(s.shown[0].slice(0, 2), ['confirm', 'Auto-sort']);
     assert.match(s.shown[0][2], /System \(1\), Browsers \(1\)/, 'groups in name order of their first app');
     assert.deepEqual(s.shown[1], ['alert', 'Sorting complete',
-      'Moved 2 apps into 2 category folders (created 2), leaving 1 unrecognized apps independent.']);
+      'Moved 2 apps into 2 category folders (created 2), leaving 1 unrecognized app independent.']);
     assert.deepEqual(s.model.folders.map((f) => f.name), ['System', 'Browsers']);
     assert.deepEqual(s.model.order, s.model.folders.slice().reverse().map((f) => 'folder:' + f.id), 'rule order in the launcher');
     assert.equal(s.renders(), 1);
     assert.equal(await organizeApplicationsByCategory(s.env), 'noNew');
-    assert.equal(s.shown[2][2], 'No new apps to organize.\n1 unsorted apps did not match any built-in category rules.');
+    assert.equal(s.shown[2][2], 'No new apps to organize.\n1 unsorted app did not match any built-in category rules.');
   });
 
   it('says so when every application is in a folder, or there are none', async () => {

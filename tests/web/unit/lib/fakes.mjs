@@ -3,17 +3,14 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURIFromPath } from '../../../../frontend/src/views/shared/paths.js';
+import { formatText } from '../../../../frontend/src/i18n/index.js';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const TEXTS = JSON.parse(fs.readFileSync(path.join(here, '..', '..', 'fixtures', 'texts.json'), 'utf8'));
 
 export function translator(locale = 'en-US') {
   const index = locale.startsWith('zh') ? 0 : 1;
-  return (key, params) => {
-    let text = TEXTS[key] ? TEXTS[key][index] : key;
-    if (params) text = text.replace(/\{([^{}]+)\}/g, (whole, p) => (p in params ? String(params[p]) : whole));
-    return text;
-  };
+  return (key, params) => formatText(TEXTS[key] ? TEXTS[key][index] : key, params, locale);
 }
 
 // quota: the largest total of key and value lengths it accepts.
