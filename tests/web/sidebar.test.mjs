@@ -290,7 +290,7 @@ describe('offline', () => {
     const p = await open({
       locale: 'en-US',
       methods: { GetSystemLocale: { result: 'en-US' } },
-      state: panelState({ sidebar: { weather: { ready: false, error: weatherError }, news: { ready: false, error: newsError } } })
+      state: panelState({ sidebar: { weather: { ready: false, error: weatherError, locationLabel: 'New York, United States' }, news: { ready: false, error: newsError } } })
     });
     try {
       await p.page.waitForFunction((e) => document.getElementById('sidebarWeatherMeta').title === e, weatherError);
@@ -301,6 +301,12 @@ describe('offline', () => {
       ]);
       const cardText = await p.page.evaluate(() => document.querySelector('.weather-card').textContent + document.querySelector('.news-card').textContent);
       assert.doesNotMatch(cardText, /https?:|resolve host/);
+      // The card's header never cuts the city short.
+      const city = await p.page.evaluate(() => {
+        const b = document.getElementById('sidebarWeatherLocationButton');
+        return { text: b.textContent, cut: b.scrollWidth > b.clientWidth };
+      });
+      assert.deepEqual(city, { text: 'New York', cut: false });
       const boxes = await p.page.evaluate(() => {
         const box = (sel) => {
           const r = document.querySelector(sel).getBoundingClientRect();
