@@ -53,18 +53,21 @@ items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(latestStat
 onLocale(sidebar.onLocale);
 onLocale(settings.onLocale);
 
-// Pushed states wait for the first folder load and keep their arrival order.
-const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
+// Every state goes through one queue: it waits for the first folder load,
+// keeps its arrival order, and is dropped when older than the one shown.
+const pushState = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
   { readyFailed: 'Loading app folders failed:' });
 
 async function refreshState() {
+  let state;
   try {
     await launcher.ensureAppFoldersLoaded();
-    const state = await callHost('GetState');
-    updateState(state);
+    state = await callHost('GetState');
   } catch (err) {
     console.error('GetState failed:', err);
+    return;
   }
+  await pushState(state);
 }
 
 function attachEventHandlers() {
@@ -79,16 +82,13 @@ function attachEventHandlers() {
   followSystemTheme();
 }
 
-// Page globals the host calls.
-window.CalventaApplyState = function CalventaApplyState(state) {
-  updateState(state);
-};
-
+// The page global the host calls before it shrinks the window to the orb.
 window.CalventaPrepareCollapse = function CalventaPrepareCollapse(left, top) {
   setViewMode('orb');
   setOrbOffset(left, top);
 };
 
+// The orb alone in a window of its size (the page's tests lay it out so).
 window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
   setViewMode('orb');
   setOrbOffset(0, 0);
@@ -96,7 +96,7 @@ window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
 };
 
 attachEventHandlers();
-subscribeHost('calventa:state', handleStateEvent);
+subscribeHost('calventa:state', pushState);
 sidebar.mount();
 launcher.mount();
 // A folder change renders the whole panel from the latest state.

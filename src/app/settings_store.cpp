@@ -21,6 +21,11 @@ Result<std::string> configDirFor(const Environment& env) {
   return base + "/Calventa";
 }
 
+Result<std::string> configPath(const Result<std::string>& configDir, const std::string& name) {
+  if (!configDir) return configDir.error();
+  return *configDir + "/" + name;
+}
+
 Result<std::string> configFile(const Result<std::string>& configDir, const std::string& name) {
   if (!configDir) return configDir.error();
   Status st = makeDirectories(*configDir, 0755);
@@ -36,7 +41,7 @@ class FileSettingsStore final : public SettingsStore {
       : dir_(std::move(dir)), locale_(std::move(locale)) {}
 
   AppSettings load() override {
-    auto path = configFile(dir_, "settings.json");
+    auto path = configPath(dir_, "settings.json");
     if (!path) return defaultAppSettings(locale_);
     LoadedSettings loaded = loadAppSettingsFrom(*path, locale_);
     logStoredFileProblems(*path, loaded.problem.message());
@@ -60,7 +65,7 @@ class FileFolderStore final : public FolderStore {
 
   Result<std::vector<AppFolder>> load() override {
     std::lock_guard lock(mu_);
-    auto path = configFile(dir_, "app_folders.json");
+    auto path = configPath(dir_, "app_folders.json");
     if (!path) return path.error();
     return loadAppFoldersFile(*path);
   }
@@ -72,7 +77,7 @@ class FileFolderStore final : public FolderStore {
   }
   Result<int64_t> modifiedUnixMilli() override {
     std::lock_guard lock(mu_);
-    auto path = configFile(dir_, "app_folders.json");
+    auto path = configPath(dir_, "app_folders.json");
     if (!path) return path.error();
     return appFoldersModifiedUnixMilli(*path);
   }

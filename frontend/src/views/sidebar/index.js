@@ -6,7 +6,7 @@ import { byId, el, setText } from '../../dom.js';
 import { activeLocale, t } from '../../i18n/index.js';
 import { callHost, hasBinding } from '../../host.js';
 import { panelAlert, panelPrompt } from '../../dialogs.js';
-import { latestState, updateState } from '../../state.js';
+import { latestState } from '../../state.js';
 import { createMinuteClock } from './minute-clock.js';
 import { formatClockTime, formatRelativeTime, formatSidebarDate } from './time-format.js';
 import { weatherCardModel } from './weather.js';
@@ -35,9 +35,9 @@ function storage() {
   }
 }
 
-function applyReturnedState(state) {
-  if (state && typeof state === 'object') updateState(state);
-}
+// A change answers without a state: the state that shows it arrives as a
+// numbered push, in order with every other.
+const replyCarriesNoState = () => {};
 
 function sidebarOf(state) {
   const s = state && typeof state === 'object' ? state : {};
@@ -83,7 +83,7 @@ function changeCity() {
   changeWeatherCity({
     location: sidebarOf(latestState).settings.weatherLocation,
     host,
-    applyState: applyReturnedState,
+    applyState: replyCarriesNoState,
     prompt: panelPrompt,
     alert: panelAlert,
     setBusy(busy) {
@@ -160,7 +160,7 @@ function pickCategory(key) {
     selected: selectedNewsCategories(settings),
     memory,
     host,
-    applyState: applyReturnedState,
+    applyState: replyCarriesNoState,
     rerender: () => renderSidebar(latestState)
   });
 }
@@ -172,7 +172,7 @@ export function mount() {
   clock = createMinuteClock({ onTick: drawClock });
   const refreshButton = byId('sidebarRefreshButton');
   refresh = createSingleFlight(
-    async () => applyReturnedState(await callHost('RefreshSidebar')),
+    () => callHost('RefreshSidebar'),
     { label: 'RefreshSidebar', onBusy: (busy) => { if (refreshButton) refreshButton.disabled = busy; } });
   if (refreshButton) {
     refreshButton.addEventListener('click', () => {
