@@ -1,12 +1,13 @@
 // Start-up of the page: wires the modules together in the order the host
 // relies on. Each view of the panel lives in views/<name>/index.js with
 // mount() (once, at start) and update(...) (each state).
-import { setPlatform } from './i18n/index.js';
+import { setPlatform, platform } from './i18n/index.js';
+import * as i18n from './i18n/index.js';
 import { applyStaticTranslations } from './i18n/apply.js';
 import { hostPlatform, callHost, subscribeHost } from './host.js';
-import { onState, updateState, latestState, createStateQueue } from './state.js';
+import { onState, updateState, createStateQueue, createPageStore } from './state.js';
 import { initLocale, onLocale } from './locale.js';
-import { applyTheme, followSystemTheme } from './theme.js';
+import * as theme from './theme.js';
 import { syncAdaptiveLayout } from './layout.js';
 import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
@@ -47,9 +48,17 @@ onState('items', (state) => {
   launcher.render(itemsOf(state));
 });
 
+// What every view reads of the page's condition.
+const store = createPageStore({
+  locale: () => i18n.activeLocale,
+  platform,
+  themeMode: () => theme.activeThemeMode,
+  filter: items.currentFilter
+});
+
 onLeavePanel(launcher.closeOverlays);
 // The launcher's tiles follow the search text too.
-items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(latestState || {})) });
+items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(store.state || {})) });
 onLocale(sidebar.onLocale);
 onLocale(settings.onLocale);
 
@@ -74,12 +83,12 @@ function attachEventHandlers() {
   attachContextMenu(window);
   window.addEventListener('resize', () => {
     closeContextMenus();
-    syncAdaptiveLayout(latestState);
+    syncAdaptiveLayout(store.state);
   });
   attachDialogHandlers();
   attachWindowDrag();
   keepFocusOutOfHiddenPanel();
-  followSystemTheme();
+  theme.followSystemTheme();
 }
 
 // The page global the host calls before it shrinks the window to the orb.
@@ -97,17 +106,17 @@ window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
 
 attachEventHandlers();
 subscribeHost('calventa:state', pushState);
-sidebar.mount();
-launcher.mount();
+sidebar.mount(store);
+launcher.mount(store);
 // A folder change renders the whole panel from the latest state.
 launcher.setPanelRenderer(() => {
-  const list = itemsOf(latestState || {});
+  const list = itemsOf(store.state || {});
   items.update(list);
   launcher.render(list);
 });
-items.mount();
-applyTheme('system');
-settings.mount();
+items.mount(store);
+theme.applyTheme('system');
+settings.mount(store);
 syncAdaptiveLayout(null);
 sidebar.startClock();
 initLocale()

@@ -7,6 +7,27 @@ export let latestState = null;
 let shownSeq = -1;
 const steps = [];
 
+// The one object the views read the page's condition from, handed to each
+// at mount: the state shown and what sources gives (locale, platform, theme
+// mode, the search text). Read-only; it always gives the current values.
+export function createPageStore(sources = {}) {
+  const read = (name, fallback) => () => (sources[name] ? sources[name]() : fallback);
+  const locale = read('locale', '');
+  const platform = read('platform', '');
+  const themeMode = read('themeMode', 'system');
+  const filter = read('filter', '');
+  return Object.freeze({
+    get state() { return latestState; },
+    get locale() { return locale(); },
+    get platform() { return platform(); },
+    get themeMode() { return themeMode(); },
+    get filter() { return filter(); }
+  });
+}
+
+// A store for views used before mount (and by tests that mount nothing).
+export const detachedStore = createPageStore();
+
 // Steps run in the order they were added. A guarded step that throws is
 // logged and the next one still runs; an unguarded one (the view mode and
 // placement everything else builds on) stops the update.

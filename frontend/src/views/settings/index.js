@@ -5,12 +5,15 @@ import { byId, setText } from '../../dom.js';
 import { t } from '../../i18n/index.js';
 import { callHost, hasBinding } from '../../host.js';
 import { panelAlert } from '../../dialogs.js';
-import { activeThemeMode, applyTheme, normalizeThemeMode } from '../../theme.js';
+import { applyTheme, normalizeThemeMode } from '../../theme.js';
+import { detachedStore } from '../../state.js';
 import { createDebouncedSave, normalizeUISizePercent, sliderPercent } from './ui-size.js';
 import { createHotkeyControl } from './hotkey-control.js';
 import { DEFAULT_GLOBAL_HOTKEY } from './hotkey-keys.js';
 
 const host = { has: hasBinding, call: callHost };
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
 // A change answers without a state: the state that shows it arrives as a
 // numbered push, in order with every other.
 const replyCarriesNoState = () => {};
@@ -52,7 +55,7 @@ function onSizeInput(event) {
 export function syncThemeControl(mode) {
   applyTheme(mode);
   document.querySelectorAll('[data-theme-option]').forEach((button) => {
-    const active = button.dataset.themeOption === activeThemeMode;
+    const active = button.dataset.themeOption === store.themeMode;
     button.classList.toggle('segmented-control__button--active', active);
     button.setAttribute('aria-pressed', active ? 'true' : 'false');
   });
@@ -115,7 +118,8 @@ function syncSettingsButtons(state) {
 
 // --- wiring ------------------------------------------------------------------
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   sizeSave = createDebouncedSave((percent) => callSetter('SetUISizePercent', percent));
   hotkey = createHotkeyControl({ host, applyState: replyCarriesNoState, alert: panelAlert, t, render: renderHotkey });
   hotkey.sync(DEFAULT_GLOBAL_HOTKEY);

@@ -3,10 +3,10 @@
 // The decisions live in the pure modules next to it; this file draws them
 // and wires the controls. Every text from a snapshot goes in as text.
 import { byId, el, setText } from '../../dom.js';
-import { activeLocale, t } from '../../i18n/index.js';
+import { t } from '../../i18n/index.js';
 import { callHost, hasBinding } from '../../host.js';
 import { panelAlert, panelPrompt } from '../../dialogs.js';
-import { latestState } from '../../state.js';
+import { detachedStore } from '../../state.js';
 import { createMinuteClock } from './minute-clock.js';
 import { formatClockTime, formatRelativeTime, formatSidebarDate } from './time-format.js';
 import { weatherCardModel } from './weather.js';
@@ -18,6 +18,8 @@ import { createSingleFlight } from './single-flight.js';
 import { changeWeatherCity } from './city.js';
 
 const host = { has: hasBinding, call: callHost };
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
 
 let memory = null;
 let clock = null;
@@ -49,10 +51,10 @@ function sidebarOf(state) {
 // --- clock -------------------------------------------------------------------
 
 function drawClock(date) {
-  setText(byId('sidebarClock'), formatClockTime(date, activeLocale));
-  setText(byId('sidebarDate'), formatSidebarDate(date, activeLocale));
+  setText(byId('sidebarClock'), formatClockTime(date, store.locale));
+  setText(byId('sidebarDate'), formatSidebarDate(date, store.locale));
   const nowMs = date.getTime();
-  for (const label of timeLabels) setText(label.node, formatRelativeTime(label.publishedUnix, nowMs, activeLocale));
+  for (const label of timeLabels) setText(label.node, formatRelativeTime(label.publishedUnix, nowMs, store.locale));
 }
 
 // Ticks only while the panel is on screen.
@@ -65,7 +67,7 @@ function syncClockActivity() {
 // --- weather -----------------------------------------------------------------
 
 function renderWeather(weather, location) {
-  const m = weatherCardModel(weather, location, { t, locale: activeLocale });
+  const m = weatherCardModel(weather, location, { t, locale: store.locale });
   setText(byId('sidebarWeatherLocationButton'), m.city);
   setText(byId('sidebarWeatherIcon'), m.icon);
   setText(byId('sidebarWeatherTemp'), m.temperature);
@@ -81,7 +83,7 @@ function changeCity() {
   if (cityBusy) return;
   const button = byId('sidebarWeatherLocationButton');
   changeWeatherCity({
-    location: sidebarOf(latestState).settings.weatherLocation,
+    location: sidebarOf(store.state).settings.weatherLocation,
     host,
     applyState: replyCarriesNoState,
     prompt: panelPrompt,
@@ -122,7 +124,7 @@ function renderStories(news, active) {
   const list = byId('sidebarNewsList');
   if (!list) return;
   const nowMs = Date.now();
-  const model = newsListModel(news, active, { t, locale: activeLocale, nowMs });
+  const model = newsListModel(news, active, { t, locale: store.locale, nowMs });
   timeLabels = [];
   if (model.emptyText) {
     list.replaceChildren(el('li', { class: 'news-list__row' }, el('p', { class: 'news-list__empty' }, model.emptyText)));
@@ -151,23 +153,24 @@ export function renderSidebar(state) {
   renderWeather(weather, settings.weatherLocation);
   renderChips(active);
   renderStories(news, active);
-  setText(byId('sidebarNewsMeta'), newsMetaText(news, { t, locale: activeLocale }));
+  setText(byId('sidebarNewsMeta'), newsMetaText(news, { t, locale: store.locale }));
 }
 
 function pickCategory(key) {
-  const { settings } = sidebarOf(latestState);
+  const { settings } = sidebarOf(store.state);
   pickNewsCategory(key, {
     selected: selectedNewsCategories(settings),
     memory,
     host,
     applyState: replyCarriesNoState,
-    rerender: () => renderSidebar(latestState)
+    rerender: () => renderSidebar(store.state)
   });
 }
 
 // --- wiring ------------------------------------------------------------------
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   memory = createCategoryMemory(storage());
   clock = createMinuteClock({ onTick: drawClock });
   const refreshButton = byId('sidebarRefreshButton');
