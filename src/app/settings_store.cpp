@@ -1,24 +1,16 @@
 #include "app/settings_store.h"
 
 #include "app/stored_file.h"
+#include "common/user_folders.h"
 
 #include <mutex>
 
 namespace calventa::app {
 
 Result<std::string> configDirFor(const Environment& env) {
-  std::string base;
-  auto xdg = env.get("XDG_CONFIG_HOME");
-  if (xdg && !xdg->empty() && (*xdg)[0] == '/') {
-    base = *xdg;
-  } else {
-    auto home = env.get("HOME");
-    if (!home || home->empty() || (*home)[0] != '/')
-      return Error("resolve config dir: neither $XDG_CONFIG_HOME nor $HOME is set");
-    base = *home + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/Calventa";
+  auto base = userFoldersFor(env).config;
+  if (!base) return base.error().wrap("resolve config dir");
+  return *base + "/Calventa";
 }
 
 Result<std::string> configPath(const Result<std::string>& configDir, const std::string& name) {
