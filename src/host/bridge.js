@@ -1,13 +1,14 @@
 // The calventaHost bridge, injected into the page before any page script:
 // calls to bound methods, events to listeners (with parts of them rebuilt
 // from what changed), and the first-frame report. The host fills in the
-// upper-case placeholders (the method names, whether rebuilt parts are
-// reported, the platform's name) before injection; each backend embeds this
-// one file in its executable.
+// upper-case placeholders (the web view's message port, the method names,
+// whether rebuilt parts are reported, the platform's name) before injection;
+// each backend embeds this one file in its executable. The port's
+// postMessage(text) must return a promise of the reply text.
 (() => {
   'use strict';
   if (window.calventaHost) return;
-  const port = window.webkit.messageHandlers.calventa;
+  const port = __PORT__;
   const methods = new Set(__METHODS__);
   const listeners = new Map();
   let nextId = 1;

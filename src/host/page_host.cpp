@@ -48,7 +48,8 @@ void PageHost::shutdown() { calls_.shutdown(); }
 std::string PageHost::bridgeScript(std::string_view bridgeTemplate) const {
   std::string bridge(bridgeTemplate);
   ordered_json names = client_.methodNames();
-  if (!replaceOnce(bridge, "__METHODS__", JsonForScript(names)) ||
+  if (!replaceOnce(bridge, "__PORT__", options_.portExpression) ||
+      !replaceOnce(bridge, "__METHODS__", JsonForScript(names)) ||
       !replaceOnce(bridge, "__REPORT_PARTS__", options_.reportParts ? "true" : "false") ||
       !replaceOnce(bridge, "__PLATFORM__", JsonForScript(ordered_json(options_.platformName))))
     return "";

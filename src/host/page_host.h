@@ -25,6 +25,9 @@ namespace calventa::host {
 
 struct HostOptions {
   std::string platformName = "linux";  // calventaHost.platform in the page
+  // The page's expression for the web view's message port: an object whose
+  // postMessage(text) returns a promise of the reply text.
+  std::string portExpression = "window.webkit.messageHandlers.calventa";
   bool reportParts = false;            // tests: the page reports each part it rebuilt
   size_t workers = 4;                  // method calls in flight at once
 };

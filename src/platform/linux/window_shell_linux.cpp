@@ -52,7 +52,7 @@ class LinuxWindowShell final : public WindowShell {
   LinuxWindowShell(const ShellLaunchOptions& options, ShellClient& client)
       : options_(options),
         client_(client),
-        host_(client, host::HostOptions{"linux", options.reportParts, 4}),
+        host_(client, host::HostOptions{"linux", "window.webkit.messageHandlers.calventa", options.reportParts, 4}),
         hooks_(1) {}
 
   ~LinuxWindowShell() override {

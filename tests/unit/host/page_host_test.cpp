@@ -110,12 +110,13 @@ TEST(PageHost, FillsInTheBridgeFromItsFile) {
   std::string file = bridgeFile();
   ASSERT_NE(file.find("calventaHost"), std::string::npos);
 
-  PageHost host(client, HostOptions{"windows", true, 1});
+  PageHost host(client, HostOptions{"windows", "window.__testPort", true, 1});
   std::string bridge = host.bridgeScript(file);
+  EXPECT_NE(bridge.find("const port = window.__testPort;"), std::string::npos);
   EXPECT_NE(bridge.find(R"(new Set(["Echo","Fail","Raw","Throw","Twice"]))"), std::string::npos);
   EXPECT_NE(bridge.find("if (true)"), std::string::npos);
   EXPECT_NE(bridge.find(R"(platform: "windows")"), std::string::npos);
-  for (const char* placeholder : {"__METHODS__", "__REPORT_PARTS__", "__PLATFORM__"})
+  for (const char* placeholder : {"__PORT__", "__METHODS__", "__REPORT_PARTS__", "__PLATFORM__"})
     EXPECT_EQ(bridge.find(placeholder), std::string::npos) << placeholder;
 
   PageHost quiet(client, HostOptions{});

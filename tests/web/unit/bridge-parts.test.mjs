@@ -14,7 +14,7 @@ function bridge({ report = false } = {}) {
     webkit: { messageHandlers: { calventa: { postMessage: (text) => { posted.push(JSON.parse(text)); return Promise.resolve('{"ok":true,"result":null}'); } } } },
   };
   const context = vm.createContext({ window, structuredClone, Promise, JSON, Map, Set, Object, Array, Number, String, Error, console, requestAnimationFrame: () => 0 });
-  vm.runInContext(script.replace('__METHODS__', '[]').replace('__REPORT_PARTS__', String(report)).replace('__PLATFORM__', '"linux"'), context);
+  vm.runInContext(script.replace('__PORT__', 'window.webkit.messageHandlers.calventa').replace('__METHODS__', '[]').replace('__REPORT_PARTS__', String(report)).replace('__PLATFORM__', '"linux"'), context);
   const received = [];
   window.calventaHost.on('calventa:state', (s) => received.push(s));
   const emit = (arg, transport) => window.__calventaHostEmit('calventa:state', arg, transport);
