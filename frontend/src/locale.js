@@ -3,7 +3,7 @@
 import { setActiveLocale, chooseLocale, activeLocale } from './i18n/index.js';
 import { applyStaticTranslations } from './i18n/apply.js';
 import { callHost, hasBinding } from './host.js';
-import { latestState, updateState } from './state.js';
+import { reapplyState } from './state.js';
 
 const localeHandlers = [];
 
@@ -17,7 +17,7 @@ export function setLocale(raw) {
   document.documentElement.setAttribute('lang', activeLocale);
   applyStaticTranslations(document);
   localeHandlers.forEach((fn) => fn());
-  if (changed && latestState) updateState(latestState);
+  if (changed) reapplyState();
 }
 
 export async function initLocale() {

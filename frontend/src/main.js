@@ -1,12 +1,13 @@
 // Start-up of the page: wires the modules together in the order the host
 // relies on. Each view of the panel lives in views/<name>/index.js with
 // mount() (once, at start) and update(...) (each state).
-import { setPlatform } from './i18n/index.js';
+import { setPlatform, platform } from './i18n/index.js';
+import * as i18n from './i18n/index.js';
 import { applyStaticTranslations } from './i18n/apply.js';
 import { hostPlatform, callHost, subscribeHost } from './host.js';
-import { onState, updateState, latestState, createStateQueue } from './state.js';
+import { onState, updateState, createStateQueue, createPageStore } from './state.js';
 import { initLocale, onLocale } from './locale.js';
-import { applyTheme, followSystemTheme } from './theme.js';
+import * as theme from './theme.js';
 import { syncAdaptiveLayout } from './layout.js';
 import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
@@ -47,48 +48,56 @@ onState('items', (state) => {
   launcher.render(itemsOf(state));
 });
 
+// What every view reads of the page's condition.
+const store = createPageStore({
+  locale: () => i18n.activeLocale,
+  platform,
+  themeMode: () => theme.activeThemeMode,
+  filter: items.currentFilter
+});
+
 onLeavePanel(launcher.closeOverlays);
 // The launcher's tiles follow the search text too.
-items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(latestState || {})) });
+items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(store.state || {})) });
 onLocale(sidebar.onLocale);
 onLocale(settings.onLocale);
 
-// Pushed states wait for the first folder load and keep their arrival order.
-const handleStateEvent = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
+// Every state goes through one queue: it waits for the first folder load,
+// keeps its arrival order, and is dropped when older than the one shown.
+const pushState = createStateQueue(launcher.ensureAppFoldersLoaded, updateState,
   { readyFailed: 'Loading app folders failed:' });
 
 async function refreshState() {
+  let state;
   try {
     await launcher.ensureAppFoldersLoaded();
-    const state = await callHost('GetState');
-    updateState(state);
+    state = await callHost('GetState');
   } catch (err) {
     console.error('GetState failed:', err);
+    return;
   }
+  await pushState(state);
 }
 
 function attachEventHandlers() {
   attachContextMenu(window);
   window.addEventListener('resize', () => {
     closeContextMenus();
-    syncAdaptiveLayout(latestState);
+    syncAdaptiveLayout(store.state);
   });
   attachDialogHandlers();
   attachWindowDrag();
   keepFocusOutOfHiddenPanel();
-  followSystemTheme();
+  theme.followSystemTheme();
 }
 
-// Page globals the host calls.
-window.CalventaApplyState = function CalventaApplyState(state) {
-  updateState(state);
-};
-
+// The page global the host calls before it shrinks the window to the orb.
 window.CalventaPrepareCollapse = function CalventaPrepareCollapse(left, top) {
   setViewMode('orb');
   setOrbOffset(left, top);
 };
 
+// The orb alone in a window of its size (the page's tests lay it out so).
 window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
   setViewMode('orb');
   setOrbOffset(0, 0);
@@ -96,18 +105,18 @@ window.CalventaPrepareCompactOrb = function CalventaPrepareCompactOrb() {
 };
 
 attachEventHandlers();
-subscribeHost('calventa:state', handleStateEvent);
-sidebar.mount();
-launcher.mount();
+subscribeHost('calventa:state', pushState);
+sidebar.mount(store);
+launcher.mount(store);
 // A folder change renders the whole panel from the latest state.
 launcher.setPanelRenderer(() => {
-  const list = itemsOf(latestState || {});
+  const list = itemsOf(store.state || {});
   items.update(list);
   launcher.render(list);
 });
-items.mount();
-applyTheme('system');
-settings.mount();
+items.mount(store);
+theme.applyTheme('system');
+settings.mount(store);
 syncAdaptiveLayout(null);
 sidebar.startClock();
 initLocale()

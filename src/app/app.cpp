@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/sidebar_endpoints.h"
+#include "sidebar/weather.h"
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "locale/locale.h"
@@ -50,7 +52,9 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       settings_(deps_.settingsStore->load(),
                 SettingsControllerDeps{
                     deps_.settingsStore, locale_, deps_.platform.hotkey,
-                    deps_.resolveWeatherLocation,
+                    [this](const std::string& query, const std::string& locale) {
+                      return resolveWeatherLocation(query, locale);
+                    },
                     [this](int64_t previous, int64_t now) {
                       if (previous != now && modes_.relayoutOrb()) return;
                       emitState();
@@ -92,8 +96,8 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       page_(PageParts{options_.Mode, &modes_, &settings_, &autoStart_, &desktopIcons_, &events_,
                       desktopService_.get(), [this] { return sidebarService_.load(); },
                       deps_.folderStore, deps_.platform.fileOps, locale_,
-                      [this] { return GetState(); }, [this] { emitState(); },
-                      [this] { QuitApp(); }}),
+                      [this] { return GetState(); }, [this] { return sequencedState(); },
+                      [this] { emitState(); }, [this] { QuitApp(); }}),
       methods_(page_.table()) {}
 
 App::~App() {
@@ -107,6 +111,7 @@ App::~App() {
 }
 
 void App::stopServices() {
+  lookups_->cancel();
   if (desktopService_) {
     Status st = desktopService_->Stop();
     if (!st) link_.error(strprintf("failed to stop desktop service: %s", st.message().c_str()));
@@ -202,6 +207,23 @@ void App::startDesktopService() {
   if (!started) link_.error(strprintf("failed to start desktop service: %s", started.message().c_str()));
 }
 
+sidebar::ServiceConfig App::sidebarConfig() const {
+  sidebar::ServiceConfig config;
+  config.httpTimeout = std::chrono::seconds(12);
+  config.locale = trimSpace(locale_);
+  config.refreshInterval = std::chrono::minutes(15);
+  std::string warning = applySidebarTestBase(config, *deps_.environment);
+  if (!warning.empty()) link_.warn(warning);
+  return config;
+}
+
+Result<sidebar::WeatherLocation> App::resolveWeatherLocation(const std::string& query,
+                                                            const std::string& locale) {
+  if (deps_.resolveWeatherLocation) return deps_.resolveWeatherLocation(query, locale);
+  // The hosts the sidebar uses (a test server, when set), ended at shut-down.
+  return sidebar::ResolveWeatherLocation(query, locale, sidebarConfig(), lookups_);
+}
+
 void App::startSidebarService() {
   if (!deps_.makeSidebar) return;
   auto cache = configFile(configDir_, "sidebar_cache.json");
@@ -211,11 +233,8 @@ void App::startSidebarService() {
   } else {
     cachePath = *cache;
   }
-  sidebar::ServiceConfig config;
-  config.httpTimeout = std::chrono::seconds(12);
+  sidebar::ServiceConfig config = sidebarConfig();
   config.cachePath = cachePath;
-  config.locale = trimSpace(locale_);
-  config.refreshInterval = std::chrono::minutes(15);
   std::shared_ptr<sidebar::Service> service = deps_.makeSidebar(config);
   if (!service) return;
   sidebarService_.store(service);
@@ -257,6 +276,14 @@ UIState App::GetState() {
   return buildUIState(p);
 }
 
+ordered_json App::sequencedState() {
+  // Built under the push order: newer than push stateSeq_, older than the next.
+  std::lock_guard order(emitMu_);
+  ordered_json j = GetState();
+  j["seq"] = stateSeq_;
+  return j;
+}
+
 void App::emitState() {
   auto* shell = link_.ready();
   if (!shell) return;
@@ -266,6 +293,7 @@ void App::emitState() {
   auto snapshot = desktopService_ ? desktopService_->SharedSnapshot() : nullptr;
   ordered_json j = buildUIState(partsWithoutDesktop());
   j["desktop"] = nullptr;
+  j["seq"] = ++stateSeq_;
   shell->emitEventWithPart("calventa:state", j, "desktop", desktopPart_.encode(snapshot));
   memoryReclaimer_.poke();  // a push ends a burst of work: scan, encoding, copies
 }

@@ -69,7 +69,8 @@ struct AppDeps {
   std::function<Status(const std::vector<std::string>& argv, const std::string& dir)> startProcess;
   std::function<bool(const std::string& windowClass)> closeExistingWindow;
   std::function<void()> returnFreeMemory;
-  // Resolves a typed city (query, locale); null asks the geocoding service.
+  // Resolves a typed city (query, locale); null asks the geocoding service
+  // on the sidebar's hosts.
   std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
       resolveWeatherLocation;
   // The locale and configuration folder come from here; null is the process's.
@@ -120,6 +121,9 @@ class App final : public platform::ShellClient {
   std::shared_ptr<const std::string> iconPNG(const std::string& hash) override;  // page_icons.cpp
 
   UIState GetState();
+  // The state as the page asks for it: numbered like the pushes (field
+  // "seq"), so the page can tell it from an older or a newer one.
+  nlohmann::ordered_json sequencedState();
   void emitState();
   void QuitApp();
 
@@ -139,6 +143,9 @@ class App final : public platform::ShellClient {
   void startMemoryReclaimer();
   void applyWindowIcon();
   void stopServices();
+  // The sidebar's network settings, with the test server of the environment.
+  sidebar::ServiceConfig sidebarConfig() const;
+  Result<sidebar::WeatherLocation> resolveWeatherLocation(const std::string& query, const std::string& locale);
   // The state without its inventory, which callers add as they need it.
   StateParts partsWithoutDesktop();
 
@@ -159,9 +166,12 @@ class App final : public platform::ShellClient {
   // page in the order their states were built (a later state never lands
   // before an earlier one). Innermost: callers hold no part lock here.
   std::mutex emitMu_;
+  uint64_t stateSeq_ = 0;  // of the latest push; under emitMu_
   // Set once at start-up, read from any thread.
   std::atomic<std::shared_ptr<sidebar::Service>> sidebarService_;
   std::atomic<bool> allowClose_{false};
+  // Ends a city look-up in flight when the application stops.
+  std::shared_ptr<sidebar::Canceller> lookups_ = std::make_shared<sidebar::Canceller>();
   SettleTask memoryReclaimer_;
   PageApi page_;
   MethodTable methods_;

@@ -1,8 +1,5 @@
 #include "app/app_folders.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -11,6 +8,7 @@
 #include "app/json_fields.h"
 #include "app/settings_store.h"
 #include "common/file_io.h"
+#include "common/file_times.h"
 #include "common/strings.h"
 
 namespace calventa::app {
@@ -223,14 +221,6 @@ Status saveAppFoldersFile(const std::string& path, const std::vector<AppFolder>&
   return Status::Ok();
 }
 
-Result<int64_t> appFoldersModifiedUnixMilli(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return int64_t{0};
-    return errorf("stat %s: %s", path.c_str(), std::strerror(errno));
-  }
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 +
-         static_cast<int64_t>(st.st_mtim.tv_nsec) / 1000000;
-}
+Result<int64_t> appFoldersModifiedUnixMilli(const std::string& path) { return modifiedUnixMilli(path); }
 
 }  // namespace calventa::app

@@ -33,6 +33,7 @@ platform::ShellLaunchOptions launchOptions(const app::LaunchProfile& profile) {
   o.transparent = true;
   o.zoom = 1.0;
   o.logThreshold = platform::LogLevel::Error;
+  o.reportParts = app::envFlag(processEnvironment(), "CALVENTA_DEBUG_PARTS");
   if (profile.mode == app::AppMode::Settings) {
     o.resizable = false;
     o.minWidth = o.maxWidth = 860;

@@ -45,9 +45,11 @@ Result<ordered_json> reply(const Status& st) {
   return ordered_json(nullptr);
 }
 
+// A change answers only whether it was made: its state reaches the page as
+// a pushed state, in order with every other push.
 Result<ordered_json> reply(const Result<UIState>& r) {
   if (!r) return r.error();
-  return ordered_json(*r);
+  return ordered_json(nullptr);
 }
 
 const std::string& str(const Arg& a) { return std::get<std::string>(a); }
@@ -147,6 +149,7 @@ Result<UIState> PageApi::SetSidebarNewsCategories(const std::vector<std::string>
 
 Result<UIState> PageApi::RefreshSidebar() {
   if (auto service = p_.sidebar ? p_.sidebar() : nullptr) service->RefreshNow();
+  p_.emitState();
   return p_.state();
 }
 
@@ -176,7 +179,7 @@ MethodTable PageApi::table() {
     };
   };
   return MethodTable({
-      {"GetState", {}, [this](const Args&) -> Result<ordered_json> { return ordered_json(p_.state()); }},
+      {"GetState", {}, [this](const Args&) -> Result<ordered_json> { return p_.sequencedState(); }},
       {"GetSystemLocale", {}, [this](const Args&) -> Result<ordered_json> { return ordered_json(GetSystemLocale()); }},
       {"OpenExternalURL", {T::String}, [this](const Args& a) { return reply(OpenExternalURL(str(a[0]))); }},
       {"OpenDesktopItem", {T::String}, [this](const Args& a) { return reply(OpenDesktopItem(str(a[0]))); }},

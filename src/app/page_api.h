@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bound_methods.h"
+#include "host/method_table.h"
 #include "app/settings_store.h"
 #include "app/ui_state.h"
 #include "common/result.h"
@@ -21,6 +21,11 @@ namespace sidebar { class Service; }
 }  // namespace calventa
 
 namespace calventa::app {
+
+using host::Arg;
+using host::Args;
+using host::ArgType;
+using host::MethodTable;
 
 class AutoStartControl;
 class DesktopIconsControl;
@@ -42,6 +47,8 @@ struct PageParts {
   std::shared_ptr<platform::FileOperations> fileOps;
   std::string locale;
   std::function<UIState()> state;
+  // The state with the number of the latest push it is as new as.
+  std::function<nlohmann::ordered_json()> sequencedState;
   std::function<void()> emitState;
   std::function<void()> quit;
 };

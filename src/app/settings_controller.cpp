@@ -74,20 +74,19 @@ Status SettingsController::SetGlobalHotkey(const std::string& binding) {
   if (!saved) return saved.error();
   Status applied = applyGlobalHotkey(*canonical);
   if (!applied) {
-    // Put the record back as it was, so the file never names a binding we hold none of.
-    std::lock_guard lock(storeMu_);
-    AppSettings s = *saved;
-    s.GlobalHotkey = previous;
-    (void)deps_.store->save(s);
+    // Take back only the binding, so the file never names one we hold none
+    // of; what else was saved since (here or by another process) stays.
+    (void)update([&](AppSettings& s) {
+      if (s.GlobalHotkey == *canonical) s.GlobalHotkey = previous;
+    });
     return applied;
   }
   return Status::Ok();
 }
 
 Status SettingsController::SetSidebarWeatherLocation(const std::string& query) {
-  auto resolved = deps_.resolveWeatherLocation
-                      ? deps_.resolveWeatherLocation(query, deps_.locale)
-                      : sidebar::ResolveWeatherLocation(query, deps_.locale);
+  if (!deps_.resolveWeatherLocation) return Error("weather location look-up is unavailable");
+  auto resolved = deps_.resolveWeatherLocation(query, deps_.locale);
   if (!resolved) return resolved.error();
   auto saved = update([&](AppSettings& s) {
     s.Sidebar = sidebar::NormalizeSettings(deps_.locale, s.Sidebar);

@@ -4,23 +4,14 @@
 
 #include "common/file_io.h"
 #include "common/strings.h"
+#include "common/thread_name.h"
 #include "common/ticker.h"
-
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 namespace calventa::app {
 
 namespace {
 // Nothing is due: the thread sleeps in the watcher until an event or stop.
 constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(1);
-
-void nameThisThread() {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), "settings-watch");
-#endif
-}
 }  // namespace
 
 SettingsFileWatch::SettingsFileWatch(SettingsFileWatchConfig config) : config_(std::move(config)) {
@@ -49,13 +40,13 @@ void SettingsFileWatch::start(std::function<void()> onChange) {
     if (watcher_) (void)watcher_->Close();
     fallBack(why);
     thread_ = std::jthread([this](std::stop_token token) {
-      nameThisThread();
+      nameThisThread("settings-watch");
       poll(token);
     });
     return;
   }
   thread_ = std::jthread([this](std::stop_token token) {
-    nameThisThread();
+    nameThisThread("settings-watch");
     watch(token);
   });
 }

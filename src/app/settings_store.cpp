@@ -1,24 +1,21 @@
 #include "app/settings_store.h"
 
 #include "app/stored_file.h"
+#include "common/user_folders.h"
 
 #include <mutex>
 
 namespace calventa::app {
 
 Result<std::string> configDirFor(const Environment& env) {
-  std::string base;
-  auto xdg = env.get("XDG_CONFIG_HOME");
-  if (xdg && !xdg->empty() && (*xdg)[0] == '/') {
-    base = *xdg;
-  } else {
-    auto home = env.get("HOME");
-    if (!home || home->empty() || (*home)[0] != '/')
-      return Error("resolve config dir: neither $XDG_CONFIG_HOME nor $HOME is set");
-    base = *home + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/Calventa";
+  auto base = userFoldersFor(env).config;
+  if (!base) return base.error().wrap("resolve config dir");
+  return *base + "/Calventa";
+}
+
+Result<std::string> configPath(const Result<std::string>& configDir, const std::string& name) {
+  if (!configDir) return configDir.error();
+  return *configDir + "/" + name;
 }
 
 Result<std::string> configFile(const Result<std::string>& configDir, const std::string& name) {
@@ -36,7 +33,7 @@ class FileSettingsStore final : public SettingsStore {
       : dir_(std::move(dir)), locale_(std::move(locale)) {}
 
   AppSettings load() override {
-    auto path = configFile(dir_, "settings.json");
+    auto path = configPath(dir_, "settings.json");
     if (!path) return defaultAppSettings(locale_);
     LoadedSettings loaded = loadAppSettingsFrom(*path, locale_);
     logStoredFileProblems(*path, loaded.problem.message());
@@ -60,7 +57,7 @@ class FileFolderStore final : public FolderStore {
 
   Result<std::vector<AppFolder>> load() override {
     std::lock_guard lock(mu_);
-    auto path = configFile(dir_, "app_folders.json");
+    auto path = configPath(dir_, "app_folders.json");
     if (!path) return path.error();
     return loadAppFoldersFile(*path);
   }
@@ -72,7 +69,7 @@ class FileFolderStore final : public FolderStore {
   }
   Result<int64_t> modifiedUnixMilli() override {
     std::lock_guard lock(mu_);
-    auto path = configFile(dir_, "app_folders.json");
+    auto path = configPath(dir_, "app_folders.json");
     if (!path) return path.error();
     return appFoldersModifiedUnixMilli(*path);
   }

@@ -35,7 +35,9 @@ class FolderStore {
 // The configuration folder an environment names: $XDG_CONFIG_HOME/Calventa
 // when that is absolute, else $HOME/.config/Calventa. Not created here.
 Result<std::string> configDirFor(const Environment& env);
-// A file of the configuration folder; creates the folder.
+// A file of the configuration folder, for reading: creates nothing.
+Result<std::string> configPath(const Result<std::string>& configDir, const std::string& name);
+// A file of the configuration folder, for writing; creates the folder.
 Result<std::string> configFile(const Result<std::string>& configDir, const std::string& name);
 
 // "settings.json" and "app_folders.json" in configDir, normalised for locale.

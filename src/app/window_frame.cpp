@@ -11,7 +11,6 @@ namespace calventa::app {
 
 namespace {
 constexpr int64_t kEdgeInset = 20;
-constexpr int64_t kExpansionMargin = 16;
 }  // namespace
 
 double WindowFrame::scale() {
@@ -89,8 +88,11 @@ Rect WindowFrame::currentWindowRect() {
   if (!orb.empty() && cw > 0 && ch > 0)
     return Rect{orb.Left - ol, orb.Top - ot, orb.Left - ol + cw, orb.Top - ot + ch};
   if (auto* shell = link_.get()) {
+    // The shell knows its bounds in logical pixels.
     auto b = shell->bounds();
-    if (b && !b->empty()) return *b;
+    if (b && !b->empty())
+      return Rect{scaleDimension(b->Left, s), scaleDimension(b->Top, s), scaleDimension(b->Right, s),
+                  scaleDimension(b->Bottom, s)};
   }
   return Rect{};
 }
@@ -100,12 +102,18 @@ Status WindowFrame::applyBounds(const Rect& r) {
                               : Status(Error("no window placement"));
   if (st) return st;
   if (r.empty()) return errorf("invalid rect: %s", r.str().c_str());
-  auto* shell = link_.get();
-  if (!shell) return st;
-  shell->setPosition(static_cast<int>(r.Left), static_cast<int>(r.Top));
-  shell->setSize(static_cast<int>(r.width()), static_cast<int>(r.height()));
+  if (!link_.get()) return st;
+  moveShell(r);
   if (!placement_) return Error("no window placement");
   return placement_->RefreshCurrentWindow();
+}
+
+void WindowFrame::moveShell(const Rect& r) {
+  auto* shell = link_.get();
+  if (!shell) return;
+  double s = scale();
+  shell->setPosition(static_cast<int>(unscaleDimension(r.Left, s)), static_cast<int>(unscaleDimension(r.Top, s)));
+  shell->setSize(static_cast<int>(unscaleDimension(r.width(), s)), static_cast<int>(unscaleDimension(r.height(), s)));
 }
 
 Status WindowFrame::applyRectRegion() {

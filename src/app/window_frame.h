@@ -15,6 +15,9 @@ namespace calventa::app {
 
 class ShellLink;
 
+// Between the orb and the work area's edge when the panel opens (logical pixels).
+inline constexpr int64_t kExpansionMargin = 16;
+
 // Holds no state of its own: it reads the geometry and the backend.
 class WindowFrame {
  public:
@@ -41,6 +44,8 @@ class WindowFrame {
   // Where the panel shell goes beside anchor; records the orb's offset in it.
   Layout layoutShell(const Rect& anchor, double s, const char* warning);
   Status applyBounds(const Rect& r);
+  // Through the window shell, which takes logical pixels; r is in screen pixels.
+  void moveShell(const Rect& r);
   Status applyRectRegion();
   Status applyOrbRegion();
 

@@ -9,7 +9,6 @@ namespace calventa::app {
 namespace {
 
 constexpr int64_t kFirstPlacementMargin = 24;
-constexpr int64_t kExpansionMargin = 16;
 constexpr std::chrono::milliseconds kOrbHoverPause{320};
 constexpr std::chrono::milliseconds kExpandHoverPause{360};
 constexpr std::chrono::milliseconds kSettingsHoverPause{240};
@@ -86,9 +85,7 @@ void WindowModes::showOrbWindow() {
   Status st = frame_.applyBounds(layout.shell);
   if (!st) {
     link_.warn(strprintf("failed to apply initial orb bounds atomically: %s", st.message().c_str()));
-    shell->setSize(static_cast<int>(unscaleDimension(layout.shell.width(), s)),
-                   static_cast<int>(unscaleDimension(layout.shell.height(), s)));
-    shell->setPosition(static_cast<int>(layout.shell.Left), static_cast<int>(layout.shell.Top));
+    frame_.moveShell(layout.shell);
   }
   shell->setAlwaysOnTop(true);
   geometry_.setView(ViewMode::Orb, layout.placement, true,

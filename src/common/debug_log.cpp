@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "common/strings.h"
+#include "common/user_folders.h"
 
 namespace calventa {
 
@@ -17,13 +18,13 @@ std::atomic<int> logFd{-1};
 }
 
 std::string defaultDebugLogPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const Environment& env = processEnvironment();
   std::string dir;
-  if (runtime && *runtime) {
-    dir = runtime;
+  if (auto runtime = userFoldersFor(env).runtime) {
+    dir = *runtime;
   } else {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = (tmp && *tmp) ? tmp : "/tmp";
+    auto tmp = env.get("TMPDIR");
+    dir = (tmp && !tmp->empty()) ? *tmp : "/tmp";
   }
   return dir + "/calventa_debug.log";
 }

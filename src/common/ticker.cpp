@@ -1,12 +1,9 @@
 #include "common/ticker.h"
 
+#include "common/thread_name.h"
 #include "common/thread_reaper.h"
 
 #include <string>
-
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 namespace calventa {
 
@@ -50,16 +47,6 @@ void PeriodicTask::stop() {
 }  // namespace calventa
 
 namespace calventa {
-
-namespace {
-void nameThisThread(const char* name) {
-#if defined(__linux__)
-  if (name) pthread_setname_np(pthread_self(), name);
-#else
-  (void)name;
-#endif
-}
-}  // namespace
 
 void WakeableTicker::start(std::chrono::milliseconds period, std::function<bool()> fn,
                            const char* name) {

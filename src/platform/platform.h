@@ -1,5 +1,17 @@
 // The platform concerns a controller needs, injected as one bundle so tests
 // can hand in fakes.
+//
+// What a backend supplies (src/platform/<name>/, chosen by CMake's
+// CALVENTA_PLATFORM branch, which also finds its toolkit and embeds the
+// page and src/host/bridge.js):
+//   - MakeDefaultPlatform(): every member of Platform below;
+//   - RunWindowShell() (shell_runner.h): a window and a web view that only
+//     move texts for host::PageHost (src/host/page_host.h);
+//   - process_launch.h: ExecutablePath, StartDetached;
+//   - single_instance.h: AcquireSingleInstance, SendInstanceMessage,
+//     ActivateExistingWindow, CloseExistingWindow;
+//   - memory.h: ReturnFreeMemory, TuneRuntimeForLowMemory;
+//   - autostart.h: MakeAutostart.
 #pragma once
 
 #include <functional>

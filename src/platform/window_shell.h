@@ -37,6 +37,7 @@ struct ShellLaunchOptions {
   bool transparent = true;
   double zoom = 1.0;
   LogLevel logThreshold = LogLevel::Error;
+  bool reportParts = false;  // tests: the page reports each part it rebuilt
 };
 
 class WindowShell;

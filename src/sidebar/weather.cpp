@@ -97,10 +97,10 @@ Result<WeatherLocation> resolveWith(const HttpClient& client, const std::string&
 }  // namespace
 
 Result<WeatherLocation> ResolveWeatherLocation(const std::string& query, const std::string& locale,
-                                               const ServiceConfig& config) {
+                                               const ServiceConfig& config, std::shared_ptr<Canceller> canceller) {
   std::string q = trimSpace(query);
   if (q.empty()) return Error("weather location is empty");
-  HttpClient client(config.httpTimeout);
+  HttpClient client(config.httpTimeout, std::move(canceller));
   return resolveWith(client, config.geocodingBase, q, locale);
 }
 

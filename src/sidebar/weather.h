@@ -18,9 +18,11 @@ struct GeocodingResult {
   double Latitude = 0, Longitude = 0;
 };
 
-// Resolves what the user typed to the first match, with its own client.
+// Resolves what the user typed to the first match, with its own client on
+// config's hosts; canceller (may be null) ends the request early.
 Result<WeatherLocation> ResolveWeatherLocation(const std::string& query, const std::string& locale,
-                                               const ServiceConfig& config = ServiceConfig{});
+                                               const ServiceConfig& config,
+                                               std::shared_ptr<Canceller> canceller = nullptr);
 
 Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,
                                                     const std::string& geocodingBase,

@@ -167,6 +167,7 @@ class FakeHotkey final : public platform::GlobalHotkeyBackend {
  public:
   using Chord = platform::HotkeyChord;
   Status Register(const Chord& chord, std::shared_ptr<platform::GlobalHotkeyQueue> q) override {
+    if (beforeRegister) beforeRegister(chord);
     std::lock_guard lock(mu);
     if (taken.count(chord) || registerRefused.count(chord))
       return Error("global hotkey is already in use by another application");
@@ -182,6 +183,8 @@ class FakeHotkey final : public platform::GlobalHotkeyBackend {
     return Status::Ok();
   }
   Status Unregister() override { return Status::Ok(); }
+  // Runs at each registration before it is decided (set it before start).
+  std::function<void(const Chord&)> beforeRegister;
   void press() {
     std::shared_ptr<platform::GlobalHotkeyQueue> q;
     {

@@ -10,14 +10,14 @@ function settingsState(overrides = {}) {
   return baseState(Object.assign({ appMode: 'settings', viewMode: 'settings', themeMode: 'system' }, overrides));
 }
 
-// Setters answer with the state they were given a value for.
+// Setters push the state they lead to and answer null.
 function echoMethods(state) {
   return {
-    SetUISizePercent: { result: state },
-    SetThemeMode: { result: state },
-    SetGlobalHotkey: { result: state },
-    ToggleDesktopIcons: { result: Object.assign({}, state, { desktopIconsHidden: !state.desktopIconsHidden }) },
-    ToggleAutoStart: { result: Object.assign({}, state, { autoStartEnabled: !state.autoStartEnabled }) },
+    SetUISizePercent: { push: state },
+    SetThemeMode: { push: state },
+    SetGlobalHotkey: { push: state },
+    ToggleDesktopIcons: { push: Object.assign({}, state, { desktopIconsHidden: !state.desktopIconsHidden }) },
+    ToggleAutoStart: { push: Object.assign({}, state, { autoStartEnabled: !state.autoStartEnabled }) },
     HideWindow: { result: null }
   };
 }
@@ -89,9 +89,11 @@ describe('theme', () => {
         'applied before the controller answers');
       await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'SetThemeMode'));
       assert.deepEqual(await callsOf(p, 'SetThemeMode'), [['light']]);
-      await p.settle('SetThemeMode', settingsState({ themeMode: 'light' }));
+      await p.emit(settingsState({ themeMode: 'light' }));
+      await p.settle('SetThemeMode', null);
       await p.page.click('[data-theme-option="system"]');
-      await p.settle('SetThemeMode', settingsState({ themeMode: 'system' }));
+      await p.emit(settingsState({ themeMode: 'system' }));
+      await p.settle('SetThemeMode', null);
       await p.page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
       const before = (await p.calls()).length;
       await p.page.emulateMedia({ colorScheme: 'light' });
@@ -126,7 +128,7 @@ describe('hotkey capture', () => {
   }, init);
 
   it('Ctrl+Shift+K, Alt+Ctrl+F5 and an AZERTY A are saved as the controller spells them', async () => {
-    const p = await open({ methods: { SetGlobalHotkey: { result: settingsState({ globalHotkey: 'Ctrl+Shift+K' }) } } });
+    const p = await open({ methods: { SetGlobalHotkey: { push: settingsState({ globalHotkey: 'Ctrl+Shift+K' }) } } });
     try {
       await capture(p);
       await p.page.keyboard.down('Control');

@@ -151,7 +151,7 @@ describe('weather card', () => {
 });
 
 describe('news', () => {
-  it('six chips; an unselected one sends the selection plus it and shows once the answer is applied', async () => {
+  it('six chips; an unselected one sends the selection plus it and shows once the state pushed for it is applied', async () => {
     const p = await open({ methods: { SetSidebarNewsCategories: { defer: true } } });
     try {
       await p.page.waitForSelector('.news-subscriptions__chip');
@@ -164,9 +164,10 @@ describe('news', () => {
       await p.page.click('[data-category="world"]');
       await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'SetSidebarNewsCategories'));
       assert.deepEqual(await callsOf(p, 'SetSidebarNewsCategories'), [[['top', 'technology', 'ai', 'world']]]);
-      assert.deepEqual(await titles(p), topTitles, 'nothing changes until the answer');
+      assert.deepEqual(await titles(p), topTitles, 'nothing changes until the state is pushed');
       const next = panelState({ sidebarSettings: { newsCategories: ['top', 'technology', 'ai', 'world'] } });
-      await p.settle('SetSidebarNewsCategories', next);
+      await p.emit(next);
+      await p.settle('SetSidebarNewsCategories', null);
       await p.page.waitForFunction(() => document.querySelector('.news-subscriptions__chip--active').dataset.category === 'world');
       assert.equal((await titles(p))[0], SNAPSHOT.news.categories.world[0].title);
       assert.equal(await p.page.evaluate((k) => localStorage.getItem(k), STORAGE_KEY), 'world');
@@ -229,7 +230,8 @@ describe('news', () => {
       await sleep(30);
       assert.equal((await callsOf(p, 'RefreshSidebar')).length, 1);
       assert.equal(await p.page.isDisabled('#sidebarRefreshButton'), true);
-      await p.settle('RefreshSidebar', panelState());
+      await p.emit(panelState());
+      await p.settle('RefreshSidebar', null);
       await p.page.waitForFunction(() => !document.getElementById('sidebarRefreshButton').disabled);
       await p.page.click('#sidebarRefreshButton');
       await sleep(30);

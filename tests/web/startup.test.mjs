@@ -143,6 +143,35 @@ describe('start-up', () => {
     }
   });
 
+  it('shows states in the order the host numbered them: an older push or a late answer is dropped', async () => {
+    const methods = defaultMethods();
+    methods.GetState = { defer: true };
+    const p = await openPage(env, { methods, waitForStart: false });
+    const view = () => p.page.evaluate(() => ({
+      cls: document.getElementById('panel').className,
+      seq: window.__page.latestState && window.__page.latestState.seq
+    }));
+    try {
+      await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'GetState'));
+      await p.emit(baseState({ seq: 3, viewMode: 'panel' }));
+      await p.page.waitForFunction(() => window.__page.latestState && window.__page.latestState.seq === 3);
+      // The answer was built before push 3 and arrives after it.
+      await p.settle('GetState', baseState({ seq: 2, viewMode: 'settings' }));
+      await sleep(60);
+      assert.deepEqual(await view(), { cls: 'panel panel--panel', seq: 3 });
+      // A push older than the state shown is dropped as well.
+      await p.emit(baseState({ seq: 1, viewMode: 'orb' }));
+      await sleep(60);
+      assert.deepEqual(await view(), { cls: 'panel panel--panel', seq: 3 });
+      await p.emit(baseState({ seq: 4, viewMode: 'orb' }));
+      await p.page.waitForFunction(() => window.__page.latestState.seq === 4);
+      assert.deepEqual(await view(), { cls: 'panel panel--orb', seq: 4 });
+      assert.deepEqual(p.pageErrors, []);
+    } finally {
+      await p.close();
+    }
+  });
+
   it('logs a failing GetState and keeps running', async () => {
     const methods = defaultMethods();
     methods.GetState = { error: 'state unavailable' };

@@ -27,7 +27,7 @@ describe('views and placement', () => {
         { mode: 'dock', root: 'panel', hidden: [true, true, true], orbDisplay: 'block' }
       ];
       for (const c of cases) {
-        await p.page.evaluate((m) => window.CalventaApplyState(Object.assign({}, window.__page.latestState, { viewMode: m })), c.mode);
+        await p.page.evaluate((m) => window.__page.updateState(Object.assign({}, window.__page.latestState, { viewMode: m })), c.mode);
         const v = await viewSnapshot(p.page);
         assert.equal(v.root, c.root, c.mode);
         assert.deepEqual([v.orb, v.panel, v.settings], c.hidden, c.mode);

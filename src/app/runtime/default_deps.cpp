@@ -1,8 +1,5 @@
 // The controller's real dependencies on this platform.
-#include <cstdio>
-
 #include "app/app.h"
-#include "app/sidebar_endpoints.h"
 #include "platform/memory.h"
 #include "platform/process_launch.h"
 #include "platform/single_instance.h"
@@ -12,10 +9,8 @@ namespace calventa::app {
 AppDeps DefaultAppDeps() {
   AppDeps deps;
   deps.platform = platform::MakeDefaultPlatform();
-  deps.makeSidebar = [](const sidebar::ServiceConfig& given) {
-    sidebar::ServiceConfig config = given;
-    std::string warning = applySidebarTestBase(config, processEnvironment());
-    if (!warning.empty()) std::fprintf(stderr, "calventa: %s\n", warning.c_str());
+  // The controller points config at the environment's test server.
+  deps.makeSidebar = [](const sidebar::ServiceConfig& config) {
     return std::make_unique<sidebar::Service>(config);
   };
   deps.executablePath = [] { return platform::ExecutablePath(); };

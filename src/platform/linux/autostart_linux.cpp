@@ -7,6 +7,7 @@
 
 #include "common/file_io.h"
 #include "common/strings.h"
+#include "common/user_folders.h"
 #include "platform/autostart.h"
 
 namespace calventa::platform {
@@ -16,12 +17,9 @@ namespace {
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
 
 Result<std::string> autostartDir(const Environment& env) {
-  auto xdg = env.get("XDG_CONFIG_HOME");
-  if (xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg + "/autostart";
-  auto home = env.get("HOME");
-  if (!home || home->empty() || (*home)[0] != '/')
-    return Error("resolve autostart folder: neither $XDG_CONFIG_HOME nor $HOME is set");
-  return *home + "/.config/autostart";
+  auto config = userFoldersFor(env).config;
+  if (!config) return config.error().wrap("resolve autostart folder");
+  return *config + "/autostart";
 }
 
 std::string takeError(GError* err) {

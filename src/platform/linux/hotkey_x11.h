@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/global_hotkey.h"
-#include "platform/linux/hotkey_manager.h"
+#include "platform/hotkey_manager.h"
 
 namespace calventa::platform {
 

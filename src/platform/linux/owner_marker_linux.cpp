@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/strings.h"
+#include "common/user_folders.h"
 
 namespace calventa::platform {
 
@@ -27,11 +28,8 @@ std::string readSmallFile(const std::string& path) {
 }
 
 std::string stateDir() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/Calventa";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/state/Calventa";
-  return "";
+  auto state = userFoldersFor(processEnvironment()).state;
+  return state ? *state + "/Calventa" : "";
 }
 
 class FileMarker final : public OwnerMarker {

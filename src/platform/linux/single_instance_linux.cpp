@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/user_folders.h"
 #include "common/strings.h"
 #include "platform/single_instance.h"
 
@@ -25,9 +26,9 @@ namespace {
 constexpr size_t kMaxMessage = 4096;
 
 Result<std::string> instanceDir(const Environment& env) {
-  auto runtime = env.get("XDG_RUNTIME_DIR");
+  auto runtime = userFoldersFor(env).runtime;
   std::string dir;
-  if (runtime && !runtime->empty() && (*runtime)[0] == '/') {
+  if (runtime) {
     dir = *runtime + "/calventa";
   } else {
     dir = strprintf("/tmp/calventa-%u", static_cast<unsigned>(::getuid()));

@@ -8,6 +8,7 @@
 
 #include "common/debug_log.h"
 #include "common/strings.h"
+#include "common/user_folders.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/linux/tray_menu.h"
 #include "platform/unsupported.h"
@@ -31,11 +32,8 @@ constexpr const char* kIconName = "calventa-tray-icon";
 constexpr const char* kThemedIcons[] = {"app.calventa.Calventa", "application-x-executable"};
 
 std::string cacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/Calventa";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.cache/Calventa";
-  return std::string(g_get_tmp_dir()) + "/Calventa";
+  auto cache = userFoldersFor(processEnvironment()).cache;
+  return (cache ? *cache : std::string(g_get_tmp_dir())) + "/Calventa";
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The Linux window shell: a GtkWindow hosting a WebKitWebView that shows the
-// page bundled as a GResource, with the calventaHost bridge.
+// page bundled as a GResource. Only transport lives here: the page host
+// builds every text that goes to the page and answers every one it sends.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <csignal>
-#include <map>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,16 +14,16 @@
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
-#include "platform/linux/bridge_script.h"
+#include "host/navigation_policy.h"
+#include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
-#include "platform/linux/navigation_policy_linux.h"
-#include "platform/linux/page_routes.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/linux/web_paint_linux.h"
 #include "platform/shell_runner.h"
 
 extern "C" {
 void calventa_register_resource(void);
+void calventa_host_register_resource(void);
 }
 
 namespace calventa::platform {
@@ -35,21 +35,29 @@ using nlohmann::ordered_json;
 constexpr const char* kScheme = "calventa";
 constexpr const char* kOrigin = "calventa://app/";
 constexpr const char* kResourceRoot = "/app/calventa/page";
+constexpr const char* kBridgeResource = "/app/calventa/host/bridge.js";
 
-std::string jsonForScript(const ordered_json& j) {
-  // Replace invalid UTF-8 (file names need not be UTF-8) rather than fail;
-  // ASCII-only output leaves nothing for the script parser to misread.
-  return j.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
+std::string bridgeTemplate() {
+  GBytes* bytes = g_resources_lookup_data(kBridgeResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) return "";
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
 }
 
 class LinuxWindowShell final : public WindowShell {
  public:
   LinuxWindowShell(const ShellLaunchOptions& options, ShellClient& client)
-      : options_(options), client_(client), hooks_(1), calls_(4) {}
+      : options_(options),
+        client_(client),
+        host_(client, host::HostOptions{"linux", "window.webkit.messageHandlers.calventa", options.reportParts, 4}),
+        hooks_(1) {}
 
   ~LinuxWindowShell() override {
     hooks_.shutdown();
-    calls_.shutdown();
+    host_.shutdown();
   }
 
   Status run();
@@ -106,27 +114,15 @@ class LinuxWindowShell final : public WindowShell {
     });
   }
   void emitEvent(const std::string& name, const ordered_json& arg) override {
-    std::string script = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
-                         jsonForScript(arg) + ");";
-    auto* eventName = new Emitted;
-    eventName->name = name;
-    eventName->bytes = script.size();
-    onMain([this, script, eventName] {
-      if (!pageLoaded_) {
-        delete eventName;
-        return;
-      }
-      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                          &LinuxWindowShell::onEmitted, eventName);
-    });
+    auto event = std::make_shared<host::EventScript>(host_.eventScript(name, arg));
+    onMain([this, event] { evaluate(std::move(*event)); });
   }
   void emitEventWithPart(const std::string& name, const ordered_json& arg, const std::string& partKey,
                          std::shared_ptr<const ListPart> part) override {
-    if (!part) return emitEvent(name, arg);
-    std::string prefix = "window.__calventaHostEmit(" + jsonForScript(ordered_json(name)) + ", " +
-                         jsonForScript(arg) + ", ";
-    onMain([this, name, prefix, partKey, part] {
-      if (pageLoaded_) pushPart(name, prefix, partKey, part, true);
+    // The part's change is worked out on the main thread, in order with the
+    // other pushes, against what the page holds then.
+    onMain([this, name, arg, partKey, part] {
+      if (pageLoaded_) evaluate(host_.eventScriptWithPart(name, arg, partKey, part));
     });
   }
   void quit() override {
@@ -184,56 +180,34 @@ class LinuxWindowShell final : public WindowShell {
     webkit_web_view_load_uri(view_, (std::string(kOrigin) + "index.html").c_str());
   }
 
-  // An event on its way to the page; its size is logged for scripts/bench.
-  struct Emitted {
-    std::string name;
-    size_t bytes = 0;
-    // Of an event with a part: which push of which part, and how it went.
-    LinuxWindowShell* shell = nullptr;
-    std::string partKey;
-    uint64_t push = 0;
-    PartTransport transport;  // without its text
+  // Main thread: runs an event script; the host hears how it went.
+  void evaluate(host::EventScript event) {
+    if (!pageLoaded_) return;
+    std::string text = std::move(event.text);
+    event.text.clear();
+    auto* pending = new Pending{this, std::move(event)};
+    webkit_web_view_evaluate_javascript(view_, text.c_str(), static_cast<gssize>(text.size()), nullptr,
+                                        nullptr, nullptr, &LinuxWindowShell::onEvaluated, pending);
+  }
+
+  struct Pending {
+    LinuxWindowShell* shell;
+    host::EventScript event;
   };
 
-  // Main thread: sends the part as the change from what the page holds when
-  // it may, else whole.
-  void pushPart(const std::string& name, const std::string& prefix, const std::string& partKey,
-                std::shared_ptr<const ListPart> part, bool mayDepend) {
-    PartLedger::Push push = partLedger_.push(partKey, std::move(part), prefix, mayDepend);
-    std::string script = std::move(push.transport.text);
-    script.insert(0, prefix);
-    script += ");";
-    push.transport.text.clear();
-    auto* emitted = new Emitted{name, script.size(), this, partKey, push.id, std::move(push.transport)};
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, &LinuxWindowShell::onEmitted, emitted);
-  }
-
-  // Main thread: a push of a part did not reach the page's listeners.
-  void partPushFailed(const Emitted& event) {
-    auto resend = partLedger_.failed(event.partKey, event.push, event.transport.dependsOnHeld);
-    if (!resend || ended_.load() || !pageLoaded_) return;
-    debugPrintf("page event %s: sending part %s whole again", event.name.c_str(), event.partKey.c_str());
-    pushPart(event.name, resend->context, event.partKey, resend->part, false);
-  }
-
-  static void onEmitted(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Emitted> event(static_cast<Emitted*>(data));
+  static void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    LinuxWindowShell* self = pending->shell;
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (!value) {
-      debugPrintf("page event %s failed: %s", event->name.c_str(), error ? error->message : "unknown");
+      std::string why = error ? error->message : "unknown";
       if (error) g_error_free(error);
-      if (event->shell) event->shell->partPushFailed(*event);
+      auto resend = self->host_.failed(pending->event, why);
+      if (resend && !self->ended_.load()) self->evaluate(std::move(*resend));
       return;
     }
-    int delivered = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-    std::string part;
-    if (event->shell)
-      part = strprintf("; part %s: %zu element(s) sent, %zu by reference", event->partKey.c_str(),
-                       event->transport.sent, event->transport.referenced);
-    debugPrintf("page event %s delivered to %d listener(s) (%zu bytes)%s", event->name.c_str(), delivered,
-                event->bytes, part.c_str());
+    self->host_.delivered(pending->event, jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0);
     g_object_unref(value);
   }
 
@@ -246,8 +220,7 @@ class LinuxWindowShell final : public WindowShell {
       g_error_free(error);
     };
     if (!startsWith(uri, kOrigin)) return fail("unknown origin: " + uri);
-    PageResponse route = RoutePagePath(webkit_uri_scheme_request_get_path(request),
-                                       [self](const std::string& hash) { return self->client_.iconPNG(hash); });
+    host::PageResponse route = self->host_.route(webkit_uri_scheme_request_get_path(request));
     GBytes* bytes = nullptr;
     if (route.body) {
       // The stored icon is immutable and outlives the request through this copy of its handle.
@@ -292,8 +265,8 @@ class LinuxWindowShell final : public WindowShell {
     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(req);
     const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (!uri || !NavigationAllowed(newWindow ? NavigationKind::NewWindow : NavigationKind::SameView,
-                                   uri, kOrigin)) {
+    if (!uri || !host::NavigationAllowed(
+                    newWindow ? host::NavigationKind::NewWindow : host::NavigationKind::SameView, uri, kOrigin)) {
       debugPrintf("%s refused: %s", newWindow ? "new window" : "navigation", uri ? uri : "(none)");
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -311,8 +284,8 @@ class LinuxWindowShell final : public WindowShell {
     JSCContext* jsContext = jsc_value_get_context(message);
     g_object_ref(jsContext);
     webkit_script_message_reply_ref(reply);
-    auto finish = [this, jsContext, reply](const std::string& replyText) {
-      onMain([jsContext, reply, replyText] {
+    auto finish = [this, jsContext, reply](std::string replyText) {
+      onMain([jsContext, reply, replyText = std::move(replyText)] {
         JSCValue* value = jsc_value_new_string(jsContext, replyText.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
@@ -320,60 +293,19 @@ class LinuxWindowShell final : public WindowShell {
         g_object_unref(jsContext);
       });
     };
-    auto errorReply = [](const std::string& text) {
-      ordered_json r;
-      r["ok"] = false;
-      r["error"] = text;
-      return jsonForScript(r);
-    };
-
-    if (!jsc_value_is_string(message)) return finish(errorReply("bridge: malformed call"));
-    char* raw = jsc_value_to_string(message);
-    std::string text = raw ? raw : "";
-    g_free(raw);
-    ordered_json envelope = ordered_json::parse(text, nullptr, false);
-    if (envelope.is_discarded() || !envelope.is_object() || !envelope.contains("method") ||
-        !envelope["method"].is_string())
-      return finish(errorReply("bridge: malformed call"));
-    std::string method = envelope["method"].get<std::string>();
-    ordered_json args = envelope.contains("args") ? envelope["args"] : ordered_json::array();
-    if (!args.is_array()) return finish(errorReply("bridge: malformed call"));
-    if (method == "__frame") {
-      // Read by scripts/bench: when a view was first painted, on the monotonic clock.
-      std::string view = args.size() == 1 && args[0].is_string() ? args[0].get<std::string>() : "";
-      debugPrintf("page frame %s painted at monotonic %.1f ms", quote(view).c_str(),
-                  g_get_monotonic_time() / 1000.0);
-      return finish(R"({"ok":true,"result":null})");
+    // Not a string: not a message of the bridge; the host refuses it as malformed.
+    std::string text;
+    if (jsc_value_is_string(message)) {
+      char* raw = jsc_value_to_string(message);
+      text = raw ? raw : "";
+      g_free(raw);
     }
-    if (method == "__part" && reportParts_) {
-      // Tests compare the page's rebuilt part with the whole state.
-      bool valid = args.size() == 3 && args[0].is_string() && args[1].is_string() && args[2].is_string();
-      if (valid)
-        debugPrintf("page part %s version %s: %s", args[0].get<std::string>().c_str(),
-                    args[1].get<std::string>().c_str(), args[2].get<std::string>().c_str());
-      return finish(R"({"ok":true,"result":null})");
-    }
-    if (!client_.hasMethod(method)) return finish(errorReply("unknown method " + quote(method)));
-
-    bool posted = calls_.post([this, method, args, finish, errorReply] {
-      auto result = client_.callMethod(method, args);
-      if (!result) {
-        debugPrintf("page call %s: error: %s", method.c_str(), result.message().c_str());
-        return finish(errorReply(result.message()));
-      }
-      ordered_json r;
-      r["ok"] = true;
-      r["result"] = std::move(*result);
-      std::string text = jsonForScript(r);
-      debugPrintf("page call %s: ok (%zu bytes)", method.c_str(), text.size());
-      finish(text);
-    });
-    if (!posted) finish(errorReply("bridge: the application is ending"));
+    host_.receive(text, std::move(finish));
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->partLedger_.forget();
+    if (event == WEBKIT_LOAD_STARTED) self->host_.pageLoading();
     if (event != WEBKIT_LOAD_FINISHED) return;
     if (self->pageLoaded_) {
       self->hooks_.post([self] { self->client_.pageReloaded(*self); });
@@ -416,13 +348,11 @@ class LinuxWindowShell final : public WindowShell {
 
   ShellLaunchOptions options_;
   ShellClient& client_;
+  host::PageHost host_;
   ThreadPool hooks_;  // one thread: the hooks run in order
-  ThreadPool calls_;  // bound calls from the page
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
-  PartLedger partLedger_;  // main thread only: what the page holds of each part
-  bool reportParts_ = false;  // tests: the page reports each part it rebuilt
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
@@ -436,6 +366,9 @@ Status LinuxWindowShell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
   FollowDesktopColorScheme();
   calventa_register_resource();
+  calventa_host_register_resource();
+  std::string bridge = host_.bridgeScript(bridgeTemplate());
+  if (bridge.empty()) return Error("start window shell: the page bridge is missing from the build");
 
   // One small web process; memory is handed back early. The limit is a
   // safety net, not a trimmer: while a process stays above its thresholds
@@ -465,13 +398,6 @@ Status LinuxWindowShell::run() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  ordered_json names = client_.methodNames();
-  std::string bridge = kBridgeScript;
-  bridge.replace(bridge.find("__METHODS__"), 11, jsonForScript(names));
-  const char* report = g_getenv("CALVENTA_DEBUG_PARTS");
-  reportParts_ = report && (g_ascii_strcasecmp(report, "1") == 0 || g_ascii_strcasecmp(report, "on") == 0 ||
-                            g_ascii_strcasecmp(report, "yes") == 0 || g_ascii_strcasecmp(report, "true") == 0);
-  bridge.replace(bridge.find("__REPORT_PARTS__"), 16, reportParts_ ? "true" : "false");
   WebKitUserScript* script = webkit_user_script_new(
       bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
@@ -573,7 +499,7 @@ Status LinuxWindowShell::run() {
   for (guint id : signalSources) g_source_remove(id);
   ended_.store(true);
   hooks_.shutdown();
-  calls_.shutdown();
+  host_.shutdown();
   // Replies still queued for the main thread hold references; let them run.
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

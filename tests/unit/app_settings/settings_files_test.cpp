@@ -14,6 +14,7 @@
 #include "fakes/waits.h"
 #include "app/app_folders.h"
 #include "app/app_settings.h"
+#include "app/settings_store.h"
 #include "temp_home.h"
 
 namespace calventa::app {
@@ -23,6 +24,26 @@ namespace fs = std::filesystem;
 using SettingsFiles = calventa::testing::TempHomeTest;
 
 const std::vector<std::string> kDefaultCategories{"top", "technology", "ai"};
+
+// Reading leaves a home as it was; only a save makes the folder.
+TEST_F(SettingsFiles, OnlyASaveCreatesTheFolder) {
+  auto settings = NewFileSettingsStore(configDirFor(env()), "en-US");
+  auto folders = NewFileFolderStore(configDirFor(env()));
+  EXPECT_EQ(settings->load().ThemeMode, "system");
+  auto list = folders->load();
+  ASSERT_TRUE(list.ok()) << list.message();
+  EXPECT_TRUE(list->empty());
+  auto modified = folders->modifiedUnixMilli();
+  ASSERT_TRUE(modified.ok()) << modified.message();
+  EXPECT_EQ(*modified, 0);
+  EXPECT_FALSE(exists(configDir()));
+
+  AppSettings s = settings->load();
+  s.ThemeMode = "dark";
+  ASSERT_TRUE(settings->save(s).ok());
+  EXPECT_TRUE(exists(settingsPath()));
+  EXPECT_EQ(settings->load().ThemeMode, "dark");
+}
 
 // Each case stores theme "dark", Paris and the "world" category beside one
 // value that does not fit; that value alone falls back.

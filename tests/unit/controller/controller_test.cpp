@@ -349,6 +349,56 @@ TEST(Bridge, ArgumentsAreChecked) {
   EXPECT_EQ(*r, "en-US");
 }
 
+TEST(Bridge, StatesAreNumberedInTheOrderOfTheirPushes) {
+  Harness h("shell");
+  h.start();
+  using nlohmann::ordered_json;
+  auto asked = [&] {
+    auto r = h.app->callMethod("GetState", ordered_json::array());
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? (*r)["seq"].get<uint64_t>() : 0;
+  };
+  size_t before = h.eventCount();
+  h.app->emitState();
+  h.app->emitState();
+  auto events = h.shell.events();
+  ASSERT_EQ(events.size(), before + 2);
+  uint64_t first = events[before]["seq"].get<uint64_t>();
+  EXPECT_EQ(events[before + 1]["seq"].get<uint64_t>(), first + 1);
+  // An asked-for state is as new as the latest push and older than the next.
+  EXPECT_EQ(asked(), first + 1);
+  h.app->emitState();
+  EXPECT_EQ(h.shell.events().back()["seq"].get<uint64_t>(), first + 2);
+  EXPECT_EQ(asked(), first + 2);
+  // A change answers without a state: only pushes carry states to the page.
+  auto r = h.app->callMethod("SetThemeMode", ordered_json::array({"dark"}));
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_TRUE(r->is_null());
+  EXPECT_EQ(h.shell.events().back()["themeMode"], "dark");
+  EXPECT_GT(h.shell.events().back()["seq"].get<uint64_t>(), first + 2);
+  h.app->shutdown(h.shell);
+}
+
+TEST(CityLookUp, UsesTheSidebarsTestServerAndEndsAtShutdown) {
+  using calventa::testing::ControllerExtras;
+  ControllerExtras extras;
+  extras.beforeConstruction = [](calventa::testing::PrivateHome& home) {
+    home.environment()->set("CALVENTA_SIDEBAR_TEST_BASE", "http://127.0.0.1:9");
+  };
+  extras.tweak = [](app::AppDeps& deps) { deps.resolveWeatherLocation = nullptr; };
+  Harness h("settings", false, false, extras);
+  h.start();
+  // Nothing listens on the discard port: the look-up fails there, not on the public service.
+  auto r = h.app->page().SetSidebarWeatherLocation("Paris");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("http://127.0.0.1:9/v1/search"), std::string::npos) << r.message();
+  h.app->shutdown(h.shell);
+  // After shut-down a look-up ends at once.
+  r = h.app->page().SetSidebarWeatherLocation("Paris");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("request cancelled"), std::string::npos) << r.message();
+}
+
 TEST(Bridge, EveryMethodOfTheSurfaceIsBound) {
   Harness h("shell");
   for (const char* m :

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/linux/hotkey_manager.h"
+#include "platform/hotkey_manager.h"
 #include "platform/linux/hotkey_x11.h"
 
 // After gtest: X defines names gtest uses.

@@ -172,6 +172,29 @@ TEST(SetGlobalHotkey, FailedRegistrationRestoresTheStoredBinding) {
   h.app->shutdown(h.shell);
 }
 
+TEST(SetGlobalHotkey, TheRollbackKeepsWhatWasSavedMeanwhile) {
+  SettingsHarness h(SettingsHarness::shellProfile());
+  auto refused = testing::chordOf("Ctrl+Shift+L");
+  h.hotkey->registerRefused.insert(refused);
+  // Another process saves while this one tries the new binding.
+  h.hotkey->beforeRegister = [&](const platform::HotkeyChord& chord) {
+    if (chord != refused) return;
+    auto other = h.otherProcessStore();
+    AppSettings s = other->load();
+    s.ThemeMode = "dark";
+    s.UISizePercent = 130;
+    ASSERT_TRUE(other->save(s).ok());
+  };
+  h.start();
+  auto r = h.app->page().SetGlobalHotkey("ctrl+shift+l");
+  ASSERT_FALSE(r.ok());
+  AppSettings file = h.otherProcessStore()->load();
+  EXPECT_EQ(file.GlobalHotkey, "Ctrl+Alt+Space");
+  EXPECT_EQ(file.ThemeMode, "dark");
+  EXPECT_EQ(file.UISizePercent, 130);
+  h.app->shutdown(h.shell);
+}
+
 TEST(SetSidebarNewsCategories, NormalisesOrRefusesAnEmptySelection) {
   SettingsHarness h({});
   h.start();
@@ -254,9 +277,14 @@ TEST(Setters, ConcurrentSettersInOneProcessLoseNothing) {
 TEST(BoundSetters, ReachThePageThroughCallMethod) {
   SettingsHarness h({});
   h.start();
+  size_t before = h.eventCount();
   auto r = h.app->callMethod("SetThemeMode", nlohmann::ordered_json::array({"dark"}));
   ASSERT_TRUE(r.ok()) << r.message();
-  EXPECT_EQ((*r)["themeMode"], "dark");
+  // The reply carries no state; the change reaches the page as a numbered push.
+  EXPECT_TRUE(r->is_null());
+  ASSERT_GT(h.eventCount(), before);
+  EXPECT_EQ(h.shell.events().back()["themeMode"], "dark");
+  EXPECT_TRUE(h.shell.events().back()["seq"].is_number_unsigned());
   auto bad = h.app->callMethod("SetGlobalHotkey", nlohmann::ordered_json::array({"Ctrl++"}));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.message(), "global hotkey contains an empty segment");

@@ -1,6 +1,8 @@
 // The orb presentation, expansion and collapse on a 1920 x 1040 work area.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -212,6 +214,30 @@ TEST(Transitions, FailedMoveAndResizeFallsBackToTheWindowShell) {
   EXPECT_LT(pos, size) << "position first, then size";
   EXPECT_EQ(m.mode(), "orb");
   EXPECT_EQ(m.lastRegion(), kDefaultEllipse);
+}
+
+TEST(Transitions, TheWindowShellFallbackGetsLogicalPixels) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    Modes m;
+    m.fake.placement->scale = scale;
+    m.fake.placement->boundsFail = true;
+    m.start();
+    m.app->modes().ExpandOrb();
+    ASSERT_EQ(m.mode(), "panel");
+    // The panel's rectangle on the screen, and what the shell was asked for.
+    app::WindowView v = m.app->modes().geometry().view();
+    Rect orb = m.app->modes().geometry().orbRect();
+    int64_t left = orb.Left - app::scaleDimension(v.orbLeft, scale);
+    int64_t top = orb.Top - app::scaleDimension(v.orbTop, scale);
+    auto calls = m.shell.calls();
+    std::string size = "size " + std::to_string(v.width) + "x" + std::to_string(v.height);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), size), calls.end()) << size;
+    int x = 0, y = 0;
+    for (const auto& c : calls) std::sscanf(c.c_str(), "position %d,%d", &x, &y);
+    EXPECT_NEAR(x * scale, left, scale);
+    EXPECT_NEAR(y * scale, top, scale);
+  }
 }
 
 TEST(Transitions, HideKeepsTheModeAndReturnToOrbPresentsIt) {

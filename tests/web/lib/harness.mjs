@@ -123,7 +123,9 @@ export function defaultMethods(state = baseState()) {
   };
 }
 
-// Runs in the page before its scripts. Methods: {result}, {error} or {defer}.
+// Runs in the page before its scripts. Methods: {result}, {error}, {defer}, or
+// {push}: as the controller's setters do, the state is pushed as an event and
+// the answer is null.
 function installFakeHost(config) {
   const methods = config.methods || {};
   const calls = [];
@@ -141,6 +143,12 @@ function installFakeHost(config) {
         return new Promise((resolve, reject) => {
           (pending[method] = pending[method] || []).push({ resolve, reject });
         });
+      }
+      if (Object.prototype.hasOwnProperty.call(spec, 'push')) {
+        return new Promise((resolve) => setTimeout(() => {
+          window.__hostEmit('calventa:state', copy(spec.push));
+          resolve(null);
+        }, 0));
       }
       if (Object.prototype.hasOwnProperty.call(spec, 'error')) {
         return new Promise((resolve, reject) => setTimeout(() => reject(spec.error), 0));

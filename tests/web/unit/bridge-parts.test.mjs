@@ -1,4 +1,4 @@
-// The shell's bridge script (injected into the page by the Linux window
+// The page host's bridge script (injected into the page by each window
 // shell) rebuilding a part of an event from a whole value or from what
 // changed, and refusing what it cannot rebuild exactly.
 import { describe, it } from 'node:test';
@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
-const source = readFileSync(new URL('../../../src/platform/linux/bridge_script.h', import.meta.url), 'utf8');
-const script = source.match(/kBridgeScript = R"JS\(([\s\S]*?)\)JS"/)[1];
+const script = readFileSync(new URL('../../../src/host/bridge.js', import.meta.url), 'utf8');
 
 function bridge({ report = false } = {}) {
   const posted = [];
@@ -15,7 +14,7 @@ function bridge({ report = false } = {}) {
     webkit: { messageHandlers: { calventa: { postMessage: (text) => { posted.push(JSON.parse(text)); return Promise.resolve('{"ok":true,"result":null}'); } } } },
   };
   const context = vm.createContext({ window, structuredClone, Promise, JSON, Map, Set, Object, Array, Number, String, Error, console, requestAnimationFrame: () => 0 });
-  vm.runInContext(script.replace('__METHODS__', '[]').replace('__REPORT_PARTS__', String(report)), context);
+  vm.runInContext(script.replace('__PORT__', 'window.webkit.messageHandlers.calventa').replace('__METHODS__', '[]').replace('__REPORT_PARTS__', String(report)).replace('__PLATFORM__', '"linux"'), context);
   const received = [];
   window.calventaHost.on('calventa:state', (s) => received.push(s));
   const emit = (arg, transport) => window.__calventaHostEmit('calventa:state', arg, transport);

@@ -1,7 +1,7 @@
 // The state queue and the steps that apply a state, as modules.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { createStateQueue, onState, updateState } from '../../../frontend/src/state.js';
+import { createStateQueue, latestState, onState, updateState } from '../../../frontend/src/state.js';
 
 function deferred() {
   let resolve;
@@ -93,5 +93,22 @@ describe('applying a state', () => {
 
     for (const value of [null, undefined, 'state', 42]) updateState(value);
     assert.deepEqual(seen, []);
+  });
+});
+
+describe('numbered states', () => {
+  it('drops a state older than the one shown, through the queue as well', async () => {
+    const applied = [];
+    const push = createStateQueue(() => undefined, (s) => { if (updateState(s)) applied.push(s.seq); });
+    push({ seq: 5 });
+    push({ seq: 4 });      // older: dropped
+    push({ seq: 5 });      // as new: shown again (an answer built after push 5)
+    push({ noSeq: true }); // unnumbered: never older
+    await push({ seq: 7 });
+    await push({ seq: 6 });
+    assert.deepEqual(applied, [5, 5, undefined, 7]);
+    assert.equal(latestState.seq, 7);
+    assert.equal(updateState({ seq: 2 }), false);
+    assert.equal(latestState.seq, 7);
   });
 });

@@ -2,7 +2,8 @@
 // the per-tab sections while searching, the search overlay, the item menu,
 // delete, drag-out and the scroll-to-top button.
 import { byId } from '../../dom.js';
-import { t, activeLocale, platform } from '../../i18n/index.js';
+import { t } from '../../i18n/index.js';
+import { detachedStore } from '../../state.js';
 import { closeContextMenus } from '../../context-menu.js';
 import { normalizeText } from '../shared/text.js';
 import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
@@ -19,6 +20,8 @@ import { createRenderTimer } from './render-timing.js';
 let activeTab = 'folder';
 let lastItems = [];
 let elements = null;
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
 
 // The launcher filters its tiles with the same search text: it redraws
 // when that text changes.
@@ -41,7 +44,7 @@ const timer = createRenderTimer();
 let shown = null;
 
 function viewKey(items, f) {
-  return { items, f, tab: activeTab, locale: activeLocale, platform: platform() };
+  return { items, f, tab: activeTab, locale: store.locale, platform: store.platform };
 }
 
 function sameView(key) {
@@ -183,7 +186,8 @@ function onTabClick(event) {
 
 // ---------------------------------------------------------------------------
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   elements = {
     root: byId('panel'),
     tabBar: byId('tabBar'),

@@ -1,12 +1,11 @@
 // The launcher column: header, tiles, the folder dialog, their menus and
 // commands. The model lives in page-model.js; drags in drag-drop.js.
 import { byId, el, setText } from '../../dom.js';
-import { t, activeLocale, platform } from '../../i18n/index.js';
+import { t } from '../../i18n/index.js';
 import { panelAlert, panelConfirm, panelPrompt } from '../../dialogs.js';
 import { closeContextMenus, presentContextMenu } from '../../context-menu.js';
-import { latestState } from '../../state.js';
+import { detachedStore } from '../../state.js';
 import { matchesFilter } from '../shared/categories.js';
-import { normalizeText } from '../shared/text.js';
 import { dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import { openDesktopItem, showDesktopItemContextMenu, onItemDeleted } from '../shared/item-actions.js';
 import { model } from './page-model.js';
@@ -23,18 +22,21 @@ import { resolveFolderApplications } from './folder-records.js';
 
 export { model };
 
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
+
 function desktopOf(state) {
   return state && state.desktop && typeof state.desktop === 'object' ? state.desktop : {};
 }
 
 export function currentItems() {
-  const items = desktopOf(latestState).items;
+  const items = desktopOf(store.state).items;
   return Array.isArray(items) ? items : [];
 }
 
+// The item column's search text: the launcher's tiles follow it too.
 export function filterText() {
-  const input = byId('itemFilterInput');
-  return normalizeText(input ? input.value : '');
+  return store.filter;
 }
 
 // The whole panel renders after a folder change; main hands in how.
@@ -221,13 +223,13 @@ export async function dissolveAppFolder(id) {
 }
 
 export function organize() {
-  const desktop = desktopOf(latestState);
+  const desktop = desktopOf(store.state);
   return organizeApplicationsByCategory({
     model,
     getItems: currentItems,
     t,
-    locale: activeLocale,
-    platform: platform(),
+    locale: store.locale,
+    platform: store.platform,
     roots: [desktop.userDesktopPath, desktop.publicDesktopPath].filter((p) => typeof p === 'string' && p),
     dialogs: { alert: panelAlert, confirm: panelConfirm },
     render: renderPanel,
@@ -256,7 +258,8 @@ function handleEscape(event) {
   }
 }
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   model.loadOrder();
   attachDragSafety();
   setDragActions({

@@ -1,29 +1,30 @@
 // The settings page on screen: size slider, theme choice, hotkey capture and
 // the desktop-icon and autostart buttons. Each change goes to the controller
-// at once and the state it answers is applied.
+// at once; the state that shows it arrives as a push, in order with the rest.
 import { byId, setText } from '../../dom.js';
 import { t } from '../../i18n/index.js';
 import { callHost, hasBinding } from '../../host.js';
 import { panelAlert } from '../../dialogs.js';
-import { updateState } from '../../state.js';
-import { activeThemeMode, applyTheme, normalizeThemeMode } from '../../theme.js';
+import { applyTheme, normalizeThemeMode } from '../../theme.js';
+import { detachedStore } from '../../state.js';
 import { createDebouncedSave, normalizeUISizePercent, sliderPercent } from './ui-size.js';
 import { createHotkeyControl } from './hotkey-control.js';
 import { DEFAULT_GLOBAL_HOTKEY } from './hotkey-keys.js';
 
 const host = { has: hasBinding, call: callHost };
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
+// A change answers without a state: the state that shows it arrives as a
+// numbered push, in order with every other.
+const replyCarriesNoState = () => {};
 
 let isSyncingUISize = false;
 let sizeSave = null;
 let hotkey = null;
 
-function applyReturnedState(state) {
-  if (state && typeof state === 'object') updateState(state);
-}
-
 function callSetter(method, ...args) {
   if (!hasBinding(method)) return Promise.resolve();
-  return callHost(method, ...args).then(applyReturnedState, (err) => {
+  return callHost(method, ...args).then(() => {}, (err) => {
     console.error(method + ' failed:', err);
   });
 }
@@ -54,7 +55,7 @@ function onSizeInput(event) {
 export function syncThemeControl(mode) {
   applyTheme(mode);
   document.querySelectorAll('[data-theme-option]').forEach((button) => {
-    const active = button.dataset.themeOption === activeThemeMode;
+    const active = button.dataset.themeOption === store.themeMode;
     button.classList.toggle('segmented-control__button--active', active);
     button.setAttribute('aria-pressed', active ? 'true' : 'false');
   });
@@ -117,9 +118,10 @@ function syncSettingsButtons(state) {
 
 // --- wiring ------------------------------------------------------------------
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   sizeSave = createDebouncedSave((percent) => callSetter('SetUISizePercent', percent));
-  hotkey = createHotkeyControl({ host, applyState: applyReturnedState, alert: panelAlert, t, render: renderHotkey });
+  hotkey = createHotkeyControl({ host, applyState: replyCarriesNoState, alert: panelAlert, t, render: renderHotkey });
   hotkey.sync(DEFAULT_GLOBAL_HOTKEY);
 
   const input = byId('uiSizeInput');

@@ -3,10 +3,10 @@
 // The decisions live in the pure modules next to it; this file draws them
 // and wires the controls. Every text from a snapshot goes in as text.
 import { byId, el, setText } from '../../dom.js';
-import { activeLocale, t } from '../../i18n/index.js';
+import { t } from '../../i18n/index.js';
 import { callHost, hasBinding } from '../../host.js';
 import { panelAlert, panelPrompt } from '../../dialogs.js';
-import { latestState, updateState } from '../../state.js';
+import { detachedStore } from '../../state.js';
 import { createMinuteClock } from './minute-clock.js';
 import { formatClockTime, formatRelativeTime, formatSidebarDate } from './time-format.js';
 import { weatherCardModel } from './weather.js';
@@ -19,6 +19,8 @@ import { createSingleFlight } from './single-flight.js';
 import { changeWeatherCity } from './city.js';
 
 const host = { has: hasBinding, call: callHost };
+// The page's condition, as main hands it in at mount.
+let store = detachedStore;
 
 let memory = null;
 let clock = null;
@@ -36,9 +38,9 @@ function storage() {
   }
 }
 
-function applyReturnedState(state) {
-  if (state && typeof state === 'object') updateState(state);
-}
+// A change answers without a state: the state that shows it arrives as a
+// numbered push, in order with every other.
+const replyCarriesNoState = () => {};
 
 function sidebarOf(state) {
   const s = state && typeof state === 'object' ? state : {};
@@ -50,10 +52,10 @@ function sidebarOf(state) {
 // --- clock -------------------------------------------------------------------
 
 function drawClock(date) {
-  setText(byId('sidebarClock'), formatClockTime(date, activeLocale));
-  setText(byId('sidebarDate'), formatSidebarDate(date, activeLocale));
+  setText(byId('sidebarClock'), formatClockTime(date, store.locale));
+  setText(byId('sidebarDate'), formatSidebarDate(date, store.locale));
   const nowMs = date.getTime();
-  for (const label of timeLabels) setText(label.node, formatRelativeTime(label.publishedUnix, nowMs, activeLocale));
+  for (const label of timeLabels) setText(label.node, formatRelativeTime(label.publishedUnix, nowMs, store.locale));
 }
 
 // Ticks only while the panel is on screen.
@@ -76,7 +78,7 @@ function setDetail(node, detail) {
 }
 
 function renderWeather(weather, location) {
-  const m = weatherCardModel(weather, location, { t, locale: activeLocale });
+  const m = weatherCardModel(weather, location, { t, locale: store.locale });
   setText(byId('sidebarWeatherLocationButton'), m.city);
   renderWeatherIcon(byId('sidebarWeatherIcon'), m.icon);
   setText(byId('sidebarWeatherTemp'), m.temperature);
@@ -93,9 +95,9 @@ function changeCity() {
   if (cityBusy) return;
   const button = byId('sidebarWeatherLocationButton');
   changeWeatherCity({
-    location: sidebarOf(latestState).settings.weatherLocation,
+    location: sidebarOf(store.state).settings.weatherLocation,
     host,
-    applyState: applyReturnedState,
+    applyState: replyCarriesNoState,
     prompt: panelPrompt,
     alert: panelAlert,
     setBusy(busy) {
@@ -134,7 +136,7 @@ function renderStories(news, active) {
   const list = byId('sidebarNewsList');
   if (!list) return;
   const nowMs = Date.now();
-  const model = newsListModel(news, active, { t, locale: activeLocale, nowMs });
+  const model = newsListModel(news, active, { t, locale: store.locale, nowMs });
   timeLabels = [];
   if (model.emptyText) {
     list.replaceChildren(el('li', { class: 'news-list__row' }, el('p', { class: 'news-list__empty' }, model.emptyText)));
@@ -163,29 +165,30 @@ export function renderSidebar(state) {
   renderWeather(weather, settings.weatherLocation);
   renderChips(active);
   renderStories(news, active);
-  setText(byId('sidebarNewsMeta'), newsMetaText(news, { t, locale: activeLocale }));
+  setText(byId('sidebarNewsMeta'), newsMetaText(news, { t, locale: store.locale }));
   setDetail(byId('sidebarNewsMeta'), newsFailureDetail(news));
 }
 
 function pickCategory(key) {
-  const { settings } = sidebarOf(latestState);
+  const { settings } = sidebarOf(store.state);
   pickNewsCategory(key, {
     selected: selectedNewsCategories(settings),
     memory,
     host,
-    applyState: applyReturnedState,
-    rerender: () => renderSidebar(latestState)
+    applyState: replyCarriesNoState,
+    rerender: () => renderSidebar(store.state)
   });
 }
 
 // --- wiring ------------------------------------------------------------------
 
-export function mount() {
+export function mount(pageStore = detachedStore) {
+  store = pageStore;
   memory = createCategoryMemory(storage());
   clock = createMinuteClock({ onTick: drawClock });
   const refreshButton = byId('sidebarRefreshButton');
   refresh = createSingleFlight(
-    async () => applyReturnedState(await callHost('RefreshSidebar')),
+    () => callHost('RefreshSidebar'),
     { label: 'RefreshSidebar', onBusy: (busy) => { if (refreshButton) refreshButton.disabled = busy; } });
   if (refreshButton) {
     refreshButton.addEventListener('click', () => {

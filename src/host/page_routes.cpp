@@ -1,9 +1,9 @@
-#include "platform/linux/page_routes.h"
+#include "host/page_routes.h"
 
 #include "common/strings.h"
 #include "desktop/icon_store.h"
 
-namespace calventa::platform {
+namespace calventa::host {
 
 const char* const kPageContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
@@ -53,4 +53,4 @@ PageResponse RoutePagePath(std::string path, const IconLookup& icons) {
   return r;
 }
 
-}  // namespace calventa::platform
+}  // namespace calventa::host

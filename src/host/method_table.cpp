@@ -1,8 +1,11 @@
-#include "app/bound_methods.h"
+#include "host/method_table.h"
+
+#include <cmath>
+#include <limits>
 
 #include "common/strings.h"
 
-namespace calventa::app {
+namespace calventa::host {
 
 using nlohmann::ordered_json;
 
@@ -33,10 +36,19 @@ Result<Arg> decodeArg(const std::string& method, const ordered_json& args, size_
       if (!v.is_string()) return refuse();
       return Arg(v.get<std::string>());
     case ArgType::Integer:
+      if (v.is_number_unsigned()) {
+        uint64_t u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return refuse();
+        return Arg(static_cast<int64_t>(u));
+      }
       if (v.is_number_integer()) return Arg(v.get<int64_t>());
       if (v.is_number_float()) {
+        // Only a whole number inside the 64-bit range converts; outside it the
+        // conversion itself would be undefined. 2^63 is the first double past it.
         double d = v.get<double>();
-        if (d == static_cast<double>(static_cast<int64_t>(d))) return Arg(static_cast<int64_t>(d));
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+          return refuse();
+        return Arg(static_cast<int64_t>(d));
       }
       return refuse();
     case ArgType::Boolean:
@@ -86,4 +98,4 @@ Result<ordered_json> MethodTable::call(const std::string& name, const ordered_js
   return m.handler(decoded);
 }
 
-}  // namespace calventa::app
+}  // namespace calventa::host

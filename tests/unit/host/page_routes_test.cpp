@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "desktop/icon_store.h"
-#include "platform/linux/page_routes.h"
+#include "host/page_routes.h"
 
-namespace calventa::platform {
+namespace calventa::host {
 namespace {
 
 std::map<std::string, std::string> headersOf(const PageResponse& r) {
@@ -75,4 +75,4 @@ TEST(PageRoutesTest, PageFilesKeepTheirPolicyAndAreNotCached) {
 }
 
 }  // namespace
-}  // namespace calventa::platform
+}  // namespace calventa::host

@@ -1,16 +1,14 @@
 // The calventaHost bridge, injected into the page before any page script:
 // calls to bound methods, events to listeners (with parts of them rebuilt
-// from what changed), and the first-frame report. __METHODS__ and
-// __REPORT_PARTS__ are filled in before injection.
-#pragma once
-
-namespace calventa::platform {
-
-// Injected before any page script: the only door between page and host.
-inline constexpr const char* kBridgeScript = R"JS((() => {
+// from what changed), and the first-frame report. The host fills in the
+// upper-case placeholders (the web view's message port, the method names,
+// whether rebuilt parts are reported, the platform's name) before injection;
+// each backend embeds this one file in its executable. The port's
+// postMessage(text) must return a promise of the reply text.
+(() => {
   'use strict';
   if (window.calventaHost) return;
-  const port = window.webkit.messageHandlers.calventa;
+  const port = __PORT__;
   const methods = new Set(__METHODS__);
   const listeners = new Map();
   let nextId = 1;
@@ -117,10 +115,8 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
   }
   // platform: the page's texts name this desktop's facilities (Trash, log in).
   Object.defineProperty(window, 'calventaHost', {
-    value: Object.freeze({ call, has, on, platform: 'linux' }),
+    value: Object.freeze({ call, has, on, platform: __PLATFORM__ }),
     writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, '__calventaHostEmit', {
     value: emit, writable: false, configurable: false, enumerable: false });
-})();)JS";
-
-}  // namespace calventa::platform
+})();

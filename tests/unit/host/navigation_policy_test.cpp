@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/navigation_policy_linux.h"
+#include "host/navigation_policy.h"
 
-using calventa::platform::NavigationAllowed;
-using calventa::platform::NavigationKind;
+using calventa::host::NavigationAllowed;
+using calventa::host::NavigationKind;
 
 namespace {
 

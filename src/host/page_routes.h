@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace calventa::platform {
+namespace calventa::host {
 
 struct PageResponse {
   int status = 404;  // 200 or 404
@@ -30,4 +30,4 @@ const char* PageMimeFor(const std::string& path);
 // path as the request gives it ("/index.html", "/icons/<hash>.png").
 PageResponse RoutePagePath(std::string path, const IconLookup& icons);
 
-}  // namespace calventa::platform
+}  // namespace calventa::host

@@ -1,4 +1,4 @@
-#include "platform/linux/hotkey_manager.h"
+#include "platform/hotkey_manager.h"
 
 #include "common/debug_log.h"
 

@@ -1,3 +1,5 @@
+// The scans' file-system queries (desktop/fs_info.h) on POSIX: stat/lstat
+// and fstatat for file identity and times, folders held open by descriptor.
 #include "desktop/fs_info.h"
 
 #include <dirent.h>

@@ -14,7 +14,7 @@
 
 #include "common/result.h"
 
-namespace calventa::app {
+namespace calventa::host {
 
 enum class ArgType {
   String,
@@ -50,4 +50,4 @@ class MethodTable {
 Result<Arg> decodeArg(const std::string& method, const nlohmann::ordered_json& args, size_t index,
                       ArgType type);
 
-}  // namespace calventa::app
+}  // namespace calventa::host

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace calventa::platform {
+namespace calventa::host {
 
 enum class NavigationKind { SameView, NewWindow };
 
@@ -15,4 +15,4 @@ inline bool NavigationAllowed(NavigationKind kind, std::string_view uri, std::st
   return !origin.empty() && uri.size() >= origin.size() && uri.substr(0, origin.size()) == origin;
 }
 
-}  // namespace calventa::platform
+}  // namespace calventa::host
