@@ -119,8 +119,9 @@ void App::stopServices() {
 void App::startup(platform::WindowShell& shell) {
   link_.attach(shell);
   debugPrintf("startup");
-  desktopIcons_.captureBaseline();
-  if (!settingsProfile() && !options_.KeepDesktopIcons) desktopIcons_.ensureHidden();
+  bool hideIcons = !settingsProfile() && !options_.KeepDesktopIcons;
+  desktopIcons_.captureBaseline(hideIcons);
+  if (hideIcons) desktopIcons_.ensureHidden();
   startDesktopService();
   if (!settingsProfile()) {
     startSidebarService();

@@ -5,9 +5,9 @@
 
 namespace calventa::app {
 
-void DesktopIconsControl::captureBaseline() {
+void DesktopIconsControl::captureBaseline(bool willHide) {
   // Icons an ended process hid (and could not put back) come back first.
-  if (Status st = guard_.RecoverAbandoned(); !st) link_.error(st.message());
+  if (Status st = guard_.RecoverAbandoned(willHide); !st) link_.error(st.message());
   auto visible = guard_.Visible();
   if (!visible) {
     link_.warn(strprintf("desktop icon baseline unavailable: %s", visible.message().c_str()));

@@ -23,9 +23,10 @@ class DesktopIconsControl {
                       ShellLink& link)
       : guard_(std::move(icons), std::move(marker), std::move(clock)), link_(link) {}
 
-  // Puts back what an ended process hid, then records whether the icons are
-  // hidden now, before anything changes them.
-  void captureBaseline();
+  // Puts back what an ended process hid (takes it over when this process
+  // hides them next: willHide), then records whether the icons are hidden
+  // now, before anything changes them.
+  void captureBaseline(bool willHide = false);
   // Hides them for this process's life.
   void ensureHidden();
   Status toggle();

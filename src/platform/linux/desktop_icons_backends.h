@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,8 @@
 namespace calventa::platform {
 
 inline constexpr const char* kDesktopIconsNotFound = "could not locate the desktop icon window";
+// A desktop without a switch we know (KDE Plasma, an unnamed one): nothing to pretend.
+inline constexpr const char* kDesktopIconsUnsupported = "not supported on this desktop";
 
 // Xfce: xfdesktop's style in the xfce4-desktop channel, over xfconf's D-Bus interface.
 std::unique_ptr<DesktopIcons> NewXfconfDesktopIcons();
@@ -24,6 +27,10 @@ std::unique_ptr<DesktopIcons> NewGSettingsDesktopIcons(const std::string& schema
 std::unique_ptr<DesktopIcons> NewGnomeExtensionDesktopIcons();
 // pcmanfm (LXDE) or pcmanfm-qt (LXQt), only when it draws the desktop now.
 std::unique_ptr<DesktopIcons> NewPcmanfmDesktopIcons(bool qt);
+
+// The --profile (-p) a pcmanfm command line names, when it is a plain name
+// (nothing an option or a path could hide in); empty otherwise.
+std::string PcmanfmProfileOf(const std::vector<std::string>& argv);
 
 // Puts back a setting any of the backends above gave.
 Status RestoreDesktopIconSetting(const nlohmann::json& setting);

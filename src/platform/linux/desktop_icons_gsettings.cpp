@@ -71,6 +71,23 @@ Status writeKey(const std::string& schema, const std::string& key, GVariant* val
   return Status::Ok();
 }
 
+// Back to the schema's default (the user's value removed), then checked.
+Status resetKey(const std::string& schema, const std::string& key) {
+  {
+    GPtr<GSettings> settings(g_settings_new(schema.c_str()));
+    if (!g_settings_is_writable(settings.get(), key.c_str()))
+      return errorf("%s %s is not writable", schema.c_str(), key.c_str());
+    g_settings_reset(settings.get(), key.c_str());
+  }
+  g_settings_sync();
+  GPtr<GSettings> fresh(g_settings_new(schema.c_str()));
+  GVariant* user = g_settings_get_user_value(fresh.get(), key.c_str());
+  if (!user) return Status::Ok();
+  std::string got = printed(user);
+  g_variant_unref(user);
+  return errorf("%s %s is still %s after a reset", schema.c_str(), key.c_str(), got.c_str());
+}
+
 class GSettingsDesktopIcons final : public DesktopIcons {
  public:
   GSettingsDesktopIcons(std::string schema, std::string key)
@@ -99,7 +116,12 @@ class GSettingsDesktopIcons final : public DesktopIcons {
   Result<std::string> CurrentSetting() override {
     GPtr<GSettings> settings(g_settings_new(schema_.c_str()));
     GVariant* v = g_settings_get_value(settings.get(), key_.c_str());
-    nlohmann::json j{{"backend", "gsettings"}, {"schema", schema_}, {"key", key_}, {"value", printed(v)}};
+    // A key at its default is reset afterwards, not written: the default may
+    // change with the desktop's next version.
+    GVariant* user = g_settings_get_user_value(settings.get(), key_.c_str());
+    nlohmann::json j{{"backend", "gsettings"}, {"schema", schema_}, {"key", key_},
+                     {"value", printed(v)}, {"userSet", user != nullptr}};
+    if (user) g_variant_unref(user);
     g_variant_unref(v);
     return j.dump();
   }
@@ -169,6 +191,52 @@ Status switchExtension(const std::string& uuid, bool on) {
   return errorf("the extension %s did not become %s", uuid.c_str(), on ? "active" : "inactive");
 }
 
+// The shell rewrites (and reorders) these lists when it switches an
+// extension; they are put back as they were.
+constexpr const char* kShellSchema = "org.gnome.shell";
+constexpr const char* kExtensionLists[] = {"enabled-extensions", "disabled-extensions"};
+
+nlohmann::json extensionLists() {
+  nlohmann::json lists = nlohmann::json::object();
+  for (const char* key : kExtensionLists) {
+    if (!available(kShellSchema, key)) continue;
+    GPtr<GSettings> settings(g_settings_new(kShellSchema));
+    GVariant* v = g_settings_get_value(settings.get(), key);
+    GVariant* user = g_settings_get_user_value(settings.get(), key);
+    lists[key] = {{"value", printed(v)}, {"userSet", user != nullptr}};
+    if (user) g_variant_unref(user);
+    g_variant_unref(v);
+  }
+  return lists;
+}
+
+Status restoreExtensionLists(const nlohmann::json& lists) {
+  if (!lists.is_object()) return Status::Ok();
+  for (const char* key : kExtensionLists) {
+    if (!lists.contains(key)) continue;
+    const nlohmann::json& saved = lists[key];
+    if (!saved.is_object() || !saved.contains("value") || !saved["value"].is_string())
+      return Error("gnome shell extension: malformed setting");
+    if (!available(kShellSchema, key)) continue;
+    if (saved.value("userSet", true) == false) {
+      if (Status st = resetKey(kShellSchema, key); !st) return st;
+      continue;
+    }
+    GError* err = nullptr;
+    GVariant* v = g_variant_parse(G_VARIANT_TYPE_STRING_ARRAY,
+                                  saved["value"].get<std::string>().c_str(), nullptr, nullptr, &err);
+    if (!v) {
+      Error e = errorf("gnome shell extension: saved %s: %s", key, err->message);
+      g_error_free(err);
+      return e;
+    }
+    Status st = writeKey(kShellSchema, key, v);
+    g_variant_unref(v);
+    if (!st) return st;
+  }
+  return Status::Ok();
+}
+
 class GnomeExtensionDesktopIcons final : public DesktopIcons {
  public:
   explicit GnomeExtensionDesktopIcons(std::string uuid) : uuid_(std::move(uuid)) {}
@@ -182,7 +250,9 @@ class GnomeExtensionDesktopIcons final : public DesktopIcons {
   Result<std::string> CurrentSetting() override {
     auto v = Visible();
     if (!v) return v.error();
-    return nlohmann::json{{"backend", "gnome-shell-extension"}, {"uuid", uuid_}, {"active", *v}}.dump();
+    return nlohmann::json{{"backend", "gnome-shell-extension"}, {"uuid", uuid_}, {"active", *v},
+                          {"lists", extensionLists()}}
+        .dump();
   }
   Status RestoreSetting(const std::string& setting) override {
     return RestoreDesktopIconSetting(nlohmann::json::parse(setting, nullptr, false));
@@ -204,6 +274,9 @@ Status RestoreGSettingsSetting(const nlohmann::json& j) {
   if (!known(schema, key)) return Error("gsettings: the setting names an unknown key");
   if (!available(schema, key)) return errorf("gsettings: %s %s is not installed", schema.c_str(), key.c_str());
   if (!j.contains("value") || !j["value"].is_string()) return Error("gsettings: malformed setting");
+  // Settings saved before "userSet" was kept are written back as they were.
+  if (j.contains("userSet") && j["userSet"].is_boolean() && !j["userSet"].get<bool>())
+    return resetKey(schema, key);
   GPtr<GSettings> settings(g_settings_new(schema.c_str()));
   GVariant* current = g_settings_get_value(settings.get(), key.c_str());
   const GVariantType* type = g_variant_get_type(current);
@@ -234,7 +307,8 @@ Status RestoreGnomeExtensionSetting(const nlohmann::json& j) {
   for (const char* u : kExtensionUuids) isKnown = isKnown || uuid == u;
   if (!isKnown || !j.contains("active") || !j["active"].is_boolean())
     return Error("gnome shell extension: malformed setting");
-  return switchExtension(uuid, j["active"].get<bool>());
+  if (Status st = switchExtension(uuid, j["active"].get<bool>()); !st) return st;
+  return restoreExtensionLists(j.contains("lists") ? j["lists"] : nlohmann::json());
 }
 
 }  // namespace calventa::platform

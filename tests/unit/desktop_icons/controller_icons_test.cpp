@@ -56,9 +56,13 @@ TEST(ControllerDesktopIcons, AStartPutsBackWhatAnEndedShellHid) {
     c.marker->text = nlohmann::json{{"pid", 7}, {"instance", "boot/3"}, {"setting", "visible"}}.dump();
     c.app->startup(c.shell);
     if (std::string(mode) == "shell") {
-      // Restored, then hidden again by this process, which now owns the marker.
-      EXPECT_EQ(c.fake.desktopIcons->setCalls, (std::vector<bool>{true, false})) << mode;
+      // Taken over as they are: no show-and-hide-again flip; this process
+      // now owns the marker and the ended shell's setting.
+      EXPECT_TRUE(c.fake.desktopIcons->setCalls.empty()) << mode;
+      EXPECT_FALSE(c.fake.desktopIcons->visible);
       EXPECT_EQ(c.marker->json()["pid"], 100);
+      EXPECT_EQ(c.marker->json()["setting"], "visible");
+      EXPECT_TRUE(c.app->GetState().DesktopIconsHidden);
     } else {
       EXPECT_EQ(c.fake.desktopIcons->setCalls, std::vector<bool>{true}) << mode;
       EXPECT_FALSE(c.marker->text.has_value());
