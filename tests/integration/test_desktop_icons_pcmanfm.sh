@@ -23,7 +23,7 @@ desktop_pids() {
   return 0
 }
 # Those started by the shell are not the test's children: end them by pid.
-trap 'st=$?; for p in $(desktop_pids); do kill "$p" 2>/dev/null || true; done; (exit $st); _cleanup' EXIT
+trap 'st=$?; set +e; for p in $(desktop_pids); do kill "$p" 2>/dev/null || true; done; (exit $st); _cleanup' EXIT
 # pcmanfm's desktop: a screen-sized window of its own.
 desktop_window() { xwininfo -root -tree 2>/dev/null | grep -q '("pcmanfm" "Pcmanfm")  1920x1080+0+0'; }
 icons_drawn() {
@@ -36,13 +36,14 @@ hidden() { ! desktop_window && ! icons_drawn; }
 MARKER=$XDG_STATE_HOME/Calventa/desktop-icons.json
 marker_pid() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pid"])' "$MARKER" 2>/dev/null; }
 marked_by() { [ "$(marker_pid)" = "$1" ]; }
+state_says_hidden() { "$CALVENTACTL" state | grep -q '"desktopIconsHidden": true'; }
 start_shell() {
   spawn shell "$CALVENTA"
   shell_pid=$LAST_PID
   wait_until 30 marked_by "$shell_pid" || fail "$1: no marker of the shell $shell_pid"
   wait_until 10 hidden || { keep_shot "$1-not-hidden"; fail "$1: the desktop still shows while the shell runs"; }
   keep_shot "$1-running"
-  "$CALVENTACTL" state | grep -q '"desktopIconsHidden": true' || fail "$1: state does not say hidden"
+  wait_until 10 state_says_hidden || fail "$1: state does not say hidden: $("$CALVENTACTL" state 2>&1 | grep -i desktopIcons)"
 }
 quit_shell() {
   "$CALVENTACTL" quit >/dev/null || fail "calventactl quit failed"

@@ -25,7 +25,8 @@ std::unique_ptr<DesktopIcons> NewGSettingsDesktopIcons(const std::string& schema
 // GNOME's desktop-icons extension through the shell's extension interface;
 // null when none of the known extensions is installed.
 std::unique_ptr<DesktopIcons> NewGnomeExtensionDesktopIcons();
-// pcmanfm (LXDE) or pcmanfm-qt (LXQt), only when it draws the desktop now.
+// pcmanfm (LXDE) or pcmanfm-qt (LXQt): shown while it draws the desktop;
+// turned on again as the session ran it (profile kept), started if it ended.
 std::unique_ptr<DesktopIcons> NewPcmanfmDesktopIcons(bool qt);
 
 // The --profile (-p) a pcmanfm command line names, when it is a plain name

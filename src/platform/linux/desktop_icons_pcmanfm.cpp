@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -166,22 +167,29 @@ Status switchDesktop(bool qt, bool on, const std::string& profile) {
   return errorf("%s did not turn its desktop %s", programOf(qt), on ? "on" : "off");
 }
 
+// The profile the session ran the program with, as last seen: the process
+// is gone once its desktop is off, and turning it on again needs it.
+std::mutex g_profileMu;
+std::string g_sessionProfile;
+
+std::string sessionProfile(bool qt) {
+  std::lock_guard lock(g_profileMu);
+  if (auto argv = runningCommandLine(qt)) g_sessionProfile = profileOf(*argv);
+  return g_sessionProfile;
+}
+
 class PcmanfmDesktopIcons final : public DesktopIcons {
  public:
   explicit PcmanfmDesktopIcons(bool qt) : qt_(qt) {}
-  Result<bool> Visible() override {
-    auto draws = drawsDesktop(qt_);
-    if (!draws) return draws.error();
-    if (*draws) return true;
-    if (running(qt_)) return false;  // running with its desktop off
-    return Error(kDesktopIconsNotFound);
-  }
+  // Off whether the program runs with its desktop off or has ended (as a
+  // desktop-only process does when asked to turn it off): either way the
+  // desktop shows no icons and turning it on starts what the session ran.
+  Result<bool> Visible() override { return drawsDesktop(qt_); }
   Status SetVisible(bool visible) override {
     auto now = Visible();
     if (!now) return now.error();
     if (*now == visible) return Status::Ok();
-    auto argv = runningCommandLine(qt_);
-    return switchDesktop(qt_, visible, argv ? profileOf(*argv) : std::string());
+    return switchDesktop(qt_, visible, sessionProfile(qt_));
   }
   // Read before hiding: "--desktop-off" ends a process that only drew the
   // desktop (LXDE's session runs exactly that), so putting it back means
@@ -190,10 +198,7 @@ class PcmanfmDesktopIcons final : public DesktopIcons {
     auto v = Visible();
     if (!v) return v.error();
     nlohmann::json j{{"backend", "pcmanfm"}, {"program", programOf(qt_)}, {"desktop", *v}};
-    if (auto argv = runningCommandLine(qt_)) {
-      std::string profile = profileOf(*argv);
-      if (!profile.empty()) j["profile"] = profile;
-    }
+    if (std::string profile = sessionProfile(qt_); !profile.empty()) j["profile"] = profile;
     return j.dump();
   }
   Status RestoreSetting(const std::string& setting) override {
@@ -222,6 +227,8 @@ Status RestorePcmanfmSetting(const nlohmann::json& j) {
     if (!j["profile"].is_string() || !plainProfile(j["profile"].get<std::string>()))
       return Error("pcmanfm: malformed setting");
     profile = j["profile"].get<std::string>();
+    std::lock_guard lock(g_profileMu);
+    g_sessionProfile = profile;
   }
   bool qt = program == "pcmanfm-qt";
   bool on = j["desktop"].get<bool>();
