@@ -239,6 +239,7 @@ StateParts App::partsWithoutDesktop() {
   p.view = modes_.geometry().view();
   p.settings = settings_.values();
   p.desktopIconsHidden = desktopIcons_.hidden();
+  p.desktopIconsNote = desktopIcons_.note();
   p.autoStartEnabled = autoStart_.enabled();
   p.trayStarted = events_.trayStarted();
   p.trayConnected = events_.trayConnected();

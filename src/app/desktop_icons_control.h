@@ -35,6 +35,8 @@ class DesktopIconsControl {
   // What the desktop shows now; the last known answer when it cannot be read
   // (another process may have toggled it).
   bool hidden();
+  // Why the last look at the desktop's icons failed; empty when it worked.
+  std::string note();
 
  private:
   DesktopIconsGuard guard_;
@@ -42,6 +44,7 @@ class DesktopIconsControl {
   // Guards the last known answer only; the guard has its own lock.
   std::mutex mu_;
   bool hidden_ = false;
+  std::string note_;
 };
 
 }  // namespace calventa::app
