@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The orb at font resolutions a desktop publishes through XSETTINGS (Xft/DPI
-# 96, 120 for 125 % text, 144 for 150 %): the page's pixels stay the window's,
-# so the orb is drawn inside its shape at the right edge, and resting the
-# pointer on it opens a panel that is drawn too. CALVENTA_SHOTS=DIR keeps a
+# 96, 120 for 125 % text, 144 for 150 %, and 96 changed to 144 while the shell
+# runs): the page's pixels stay the window's, so the orb is drawn inside its
+# shape at the right edge, and resting the pointer on it opens a panel that
+# is drawn too. CALVENTA_SHOTS=DIR keeps a
 # screenshot of each orb and panel.
 source "$(dirname "$0")/lib.sh"
 command -v xsettingsd >/dev/null || { echo "skip: xsettingsd is not installed"; exit 0; }
@@ -31,9 +32,37 @@ ring_x=$((orb_x - 30))  # inside the clip, outside the orb: the page's transpare
 # The orb is drawn: its centre is neither the desktop nor the page's transparent ring.
 orb_drawn() {
   shot || return 1
-  local centre ring bg
+  local centre bg
   centre=$(pixel $orb_x $orb_y); ring=$(pixel $ring_x $orb_y); bg=$(pixel 5 5)
   [ "$centre" != "$bg" ] && [ "$centre" != "$ring" ]
+}
+# The panel is drawn beside the orb: neither the desktop nor the page's
+# transparent colour (the ring's), and the orb still inside the shell.
+panel_drawn() {
+  shot && [ "$(pixel 1300 540)" != "$(pixel 5 5)" ] && [ "$(pixel 1300 540)" != "$ring" ] \
+    && [ "$(pixel $orb_x $orb_y)" != "$(pixel 5 5)" ]
+}
+# dpi NAME: the orb at the right edge, then the panel on resting the pointer on it.
+orb_and_panel() {
+  wait_until 10 orb_drawn || { keep_shot "dpi-$2-orb-missing"; fail "$1: no orb at the right edge (centre $(pixel $orb_x $orb_y), ring $(pixel $ring_x $orb_y))"; }
+  keep_shot "dpi-$2-orb"
+  pass "$1: the orb is drawn at the right edge"
+  local expansions
+  expansions=$(grep -c "ExpandOrb: anchorRect={Left:1861 Top:522" "$DEBUG_LOG" || true)
+  xdotool mousemove $orb_x $orb_y
+  wait_until 10 sh -c "[ \$(grep -c 'ExpandOrb: anchorRect={Left:1861 Top:522' '$DEBUG_LOG') -gt $expansions ]" \
+    || fail "$1: resting on the orb did not expand it"
+  wait_until 10 panel_drawn || { keep_shot "dpi-$2-panel-missing"; fail "$1: the panel is not drawn"; }
+  sleep 0.5; shot; keep_shot "dpi-$2-panel"
+  pass "$1: the panel opens beside it"
+  xdotool mousemove 5 5
+  folded() { shot && [ "$(pixel 1300 540)" = "$(pixel 5 5)" ]; }
+  wait_until 10 folded || fail "$1: the panel did not fold back"
+}
+publish() {
+  printf 'Xft/DPI %d\n' $(($1 * 1024)) >"$WORK/xsettings.conf"
+  kill -HUP "$xsettings_pid" 2>/dev/null || true
+  wait_until 10 dpi_is $(($1 * 1024)) || fail "Xft/DPI $1 not published (gtk-xft-dpi $(gtk_dpi))"
 }
 
 for dpi in 96 120 144; do
@@ -41,26 +70,17 @@ for dpi in 96 120 144; do
   spawn xsettings xsettingsd -c "$WORK/xsettings.conf"
   xsettings_pid=$LAST_PID
   wait_until 10 dpi_is $((dpi * 1024)) || fail "Xft/DPI $dpi not published (gtk-xft-dpi $(gtk_dpi))"
-
   spawn shell "$CALVENTA"
   shell_pid=$LAST_PID
-  : >"$WORK/shot.png"
   wait_until 30 log_has 'page frame "orb" painted' || fail "$dpi dpi: the orb was never painted"
-  wait_until 10 orb_drawn || { keep_shot "dpi-$dpi-orb-missing"; fail "$dpi dpi: no orb at the right edge (centre $(pixel $orb_x $orb_y), ring $(pixel $ring_x $orb_y))"; }
-  keep_shot "dpi-$dpi-orb"
-  pass "$dpi dpi: the orb is drawn at the right edge"
-
-  xdotool mousemove $orb_x $orb_y
-  wait_until 10 log_has "ExpandOrb: anchorRect={Left:1861 Top:522" || fail "$dpi dpi: resting on the orb did not expand it"
-  # The panel is drawn beside the orb, and the orb still inside the shell.
-  panel_drawn() { shot && [ "$(pixel 1300 540)" != "$(pixel 5 5)" ] && [ "$(pixel $orb_x $orb_y)" != "$(pixel 5 5)" ]; }
-  wait_until 10 panel_drawn || { keep_shot "dpi-$dpi-panel-missing"; fail "$dpi dpi: the panel is not drawn"; }
-  sleep 0.5; shot; keep_shot "dpi-$dpi-panel"
-  pass "$dpi dpi: the panel opens beside it"
-
+  orb_and_panel "$dpi dpi" "$dpi"
+  if [ "$dpi" = 96 ]; then
+    # The desktop's text size changed while the shell runs.
+    publish 144
+    orb_and_panel "96 then 144 dpi while running" 96-to-144
+  fi
   "$CALVENTACTL" quit >/dev/null || fail "calventactl quit failed"
   wait_until 20 process_gone "$shell_pid" || fail "the shell did not end"
-  xdotool mousemove 5 5
   kill "$xsettings_pid"; wait_until 5 process_gone "$xsettings_pid" || true
   : >"$DEBUG_LOG"
 done

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/desktop_icons.h"
@@ -32,6 +33,14 @@ std::unique_ptr<DesktopIcons> NewPcmanfmDesktopIcons(bool qt);
 // The --profile (-p) a pcmanfm command line names, when it is a plain name
 // (nothing an option or a path could hide in); empty otherwise.
 std::string PcmanfmProfileOf(const std::vector<std::string>& argv);
+
+// GSettings as the backends use it: whether the schema is installed with the
+// key; a value as text; a write (value floating or not) or a reset back to
+// the default, each read back fresh before it counts as done.
+bool GSettingsKeyAvailable(const std::string& schema, const std::string& key);
+std::string GVariantText(GVariant* v);
+Status WriteGSettingsKey(const std::string& schema, const std::string& key, GVariant* value);
+Status ResetGSettingsKey(const std::string& schema, const std::string& key);
 
 // Puts back a setting any of the backends above gave.
 Status RestoreDesktopIconSetting(const nlohmann::json& setting);
