@@ -105,7 +105,7 @@ std::optional<std::vector<std::string>> runningCommandLine(bool qt) {
     found = std::move(argv);
     // The desktop's own process wins over a file-manager window's.
     bool desktop = false;
-    for (const auto& a : *found) desktop = desktop || a == "--desktop" || a == "-d";
+    for (const auto& a : *found) desktop = desktop || a == "--desktop";
     if (desktop) break;
   }
   closedir(dir);
