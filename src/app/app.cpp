@@ -124,8 +124,9 @@ void App::stopServices() {
 void App::startup(platform::WindowShell& shell) {
   link_.attach(shell);
   debugPrintf("startup");
-  desktopIcons_.captureBaseline();
-  if (!settingsProfile() && !options_.KeepDesktopIcons) desktopIcons_.ensureHidden();
+  bool hideIcons = !settingsProfile() && !options_.KeepDesktopIcons;
+  desktopIcons_.captureBaseline(hideIcons);
+  if (hideIcons) desktopIcons_.ensureHidden();
   startDesktopService();
   if (!settingsProfile()) {
     startSidebarService();
@@ -261,6 +262,7 @@ StateParts App::partsWithoutDesktop() {
   p.view = modes_.geometry().view();
   p.settings = settings_.values();
   p.desktopIconsHidden = desktopIcons_.hidden();
+  p.desktopIconsNote = desktopIcons_.note();
   p.autoStartEnabled = autoStart_.enabled();
   p.trayStarted = events_.trayStarted();
   p.trayConnected = events_.trayConnected();

@@ -1,16 +1,21 @@
 #include "app/desktop_icons_control.h"
 
 #include "app/shell_link.h"
+#include "common/debug_log.h"
 #include "common/strings.h"
 
 namespace calventa::app {
 
-void DesktopIconsControl::captureBaseline() {
+void DesktopIconsControl::captureBaseline(bool willHide) {
   // Icons an ended process hid (and could not put back) come back first.
-  if (Status st = guard_.RecoverAbandoned(); !st) link_.error(st.message());
+  if (Status st = guard_.RecoverAbandoned(willHide); !st) link_.error(st.message());
   auto visible = guard_.Visible();
   if (!visible) {
-    link_.warn(strprintf("desktop icon baseline unavailable: %s", visible.message().c_str()));
+    std::string line = strprintf("desktop icon baseline unavailable: %s", visible.message().c_str());
+    link_.warn(line);
+    // Warnings stay below the shell logger's threshold; "not supported on
+    // this desktop" is something a user looking into the log needs to read.
+    debugPrintf("%s", line.c_str());
     return;
   }
   std::lock_guard lock(mu_);
@@ -41,13 +46,16 @@ void DesktopIconsControl::restore() {
 }
 
 bool DesktopIconsControl::hidden() {
-  if (auto visible = guard_.Visible()) {
-    std::lock_guard lock(mu_);
-    hidden_ = !*visible;
-    return hidden_;
-  }
+  auto visible = guard_.Visible();
   std::lock_guard lock(mu_);
+  note_ = visible ? std::string() : visible.message();
+  if (visible) hidden_ = !*visible;
   return hidden_;
+}
+
+std::string DesktopIconsControl::note() {
+  std::lock_guard lock(mu_);
+  return note_;
 }
 
 }  // namespace calventa::app

@@ -23,9 +23,10 @@ class DesktopIconsControl {
                       ShellLink& link)
       : guard_(std::move(icons), std::move(marker), std::move(clock)), link_(link) {}
 
-  // Puts back what an ended process hid, then records whether the icons are
-  // hidden now, before anything changes them.
-  void captureBaseline();
+  // Puts back what an ended process hid (takes it over when this process
+  // hides them next: willHide), then records whether the icons are hidden
+  // now, before anything changes them.
+  void captureBaseline(bool willHide = false);
   // Hides them for this process's life.
   void ensureHidden();
   Status toggle();
@@ -34,6 +35,8 @@ class DesktopIconsControl {
   // What the desktop shows now; the last known answer when it cannot be read
   // (another process may have toggled it).
   bool hidden();
+  // Why the last look at the desktop's icons failed; empty when it worked.
+  std::string note();
 
  private:
   DesktopIconsGuard guard_;
@@ -41,6 +44,7 @@ class DesktopIconsControl {
   // Guards the last known answer only; the guard has its own lock.
   std::mutex mu_;
   bool hidden_ = false;
+  std::string note_;
 };
 
 }  // namespace calventa::app

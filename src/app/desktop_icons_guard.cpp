@@ -44,7 +44,7 @@ DesktopIconsGuard::DesktopIconsGuard(std::shared_ptr<platform::DesktopIcons> ico
                                      std::shared_ptr<Clock> clock)
     : icons_(std::move(icons)), marker_(std::move(marker)), clock_(std::move(clock)) {}
 
-Status DesktopIconsGuard::RecoverAbandoned() {
+Status DesktopIconsGuard::RecoverAbandoned(bool willHide) {
   std::lock_guard lock(mu_);
   if (!marker_) return Status::Ok();
   auto loaded = marker_->Load();
@@ -69,6 +69,7 @@ Status DesktopIconsGuard::RecoverAbandoned() {
     blocked_ = true;
     return Error("failed to restore desktop icons left hidden by an ended process: no controller");
   }
+  if (willHide && takeOver(m->setting, m->owner.pid)) return Status::Ok();
   Status st = icons_->RestoreSetting(m->setting);
   if (!st) {
     blocked_ = true;
@@ -81,6 +82,24 @@ Status DesktopIconsGuard::RecoverAbandoned() {
     return removed.error().wrap("remove desktop icons marker");
   }
   return Status::Ok();
+}
+
+bool DesktopIconsGuard::takeOver(const std::string& setting, int64_t endedPid) {
+  auto visible = icons_->Visible();
+  if (!visible) return false;  // put back as usual, which reports what fails
+  // The marker names this process first: a crash from here on still finds it.
+  if (!writeMarker(setting)) return false;
+  if (*visible) {
+    if (Status st = icons_->SetVisible(false); !st) {
+      // Nothing changed: the next start (or this one, below) puts it back.
+      return false;
+    }
+  }
+  hidBySession_ = true;
+  savedSetting_ = setting;
+  debugPrintf("desktop icons left hidden by ended process %lld: kept hidden, its setting taken over",
+              static_cast<long long>(endedPid));
+  return true;
 }
 
 Result<bool> DesktopIconsGuard::Visible() {

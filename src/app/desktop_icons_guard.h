@@ -23,7 +23,11 @@ class DesktopIconsGuard {
   // A marker of a process that is gone: put its setting back, then remove it.
   // Fails (keeping the marker) when the setting cannot be put back; this
   // process then leaves the icons alone, so the marker is not overwritten.
-  Status RecoverAbandoned();
+  // A process that is about to hide the icons (willHide) takes the marker
+  // over instead: its setting becomes this process's to put back and icons
+  // still hidden stay as they are, since showing them only to hide them again
+  // makes some desktops stumble.
+  Status RecoverAbandoned(bool willHide = false);
 
   Result<bool> Visible();
 
@@ -45,6 +49,9 @@ class DesktopIconsGuard {
 
  private:
   Status writeMarker(const std::string& setting);
+  // Makes an ended process's setting this process's own, the icons hidden;
+  // false when that could not be done and the setting is to be put back.
+  bool takeOver(const std::string& setting, int64_t endedPid);
 
   const std::shared_ptr<platform::DesktopIcons> icons_;
   const std::shared_ptr<platform::OwnerMarker> marker_;

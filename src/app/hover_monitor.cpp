@@ -136,6 +136,7 @@ HoverSeen HoverMonitor::poll() {
   auto* shell = link_.ready();
   if (!shell) return HoverSeen::Inactive;
   if (modes_.animating()) return HoverSeen::Busy;
+  modes_.followMonitors();
   // A hidden window has no pointer to follow: the hotkey must find it as it left it.
   if (!shell->mapped()) return HoverSeen::Inactive;
   HoverTracker& hover = modes_.hover();

@@ -10,6 +10,7 @@ void to_json(nlohmann::ordered_json& j, const UIState& s) {
   j["panelPlacement"] = toString(s.PanelPlacement);
   j["windowVisible"] = s.WindowVisible;
   j["desktopIconsHidden"] = s.DesktopIconsHidden;
+  if (!s.DesktopIconsNote.empty()) j["desktopIconsNote"] = s.DesktopIconsNote;
   j["autoStartEnabled"] = s.AutoStartEnabled;
   j["trayConnected"] = s.TrayConnected;
   j["windowReady"] = s.WindowReady;
@@ -63,6 +64,7 @@ UIState buildUIState(const StateParts& p) {
   s.ThemeMode = p.settings.ThemeMode;
   s.SidebarSettings = p.settings.Sidebar;
   s.DesktopIconsHidden = p.desktopIconsHidden;
+  s.DesktopIconsNote = p.desktopIconsNote;
   s.AutoStartEnabled = p.autoStartEnabled;
   s.Desktop = p.desktop;
   s.Sidebar = p.sidebar;

@@ -20,6 +20,9 @@ struct UIState {
   app::Placement PanelPlacement = app::Placement::Left;
   bool WindowVisible = false;
   bool DesktopIconsHidden = false;
+  // Why the desktop's icons cannot be switched ("not supported on this
+  // desktop"); empty when they can. Sent only when set.
+  std::string DesktopIconsNote;
   bool AutoStartEnabled = false;
   bool TrayConnected = false;
   bool WindowReady = false;
@@ -51,6 +54,7 @@ struct StateParts {
   WindowView view;
   AppSettings settings;
   bool desktopIconsHidden = false;
+  std::string desktopIconsNote;
   bool autoStartEnabled = false;
   bool trayStarted = false;
   bool trayConnected = false;

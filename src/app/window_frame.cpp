@@ -20,9 +20,12 @@ double WindowFrame::scale() {
   return *s;
 }
 
-double WindowFrame::adaptiveScale(const Rect& r) {
-  if (!placement_) return 1.0;
-  auto wa = placement_->WorkAreaForRect(r);
+Result<Rect> WindowFrame::workArea(const Rect& r) {
+  if (!placement_) return Error("no window placement");
+  return placement_->WorkAreaForRect(r);
+}
+
+double WindowFrame::adaptiveScale(const Result<Rect>& wa) {
   if (!wa) return 1.0;
   double s = scale();
   double w = static_cast<double>(wa->width()) / s;
@@ -30,19 +33,6 @@ double WindowFrame::adaptiveScale(const Rect& r) {
   if (w <= 0 || h <= 0) return 1.0;
   double a = std::min(w / 1920.0, h / 1040.0);
   return a > 0 ? a : 1.0;
-}
-
-Rect WindowFrame::ensureOrbRect(int64_t w, int64_t h, int64_t margin) {
-  if (Rect known = geometry_.orbRect(); !known.empty()) return known;
-  Rect r{40, 180, 40 + w, 180 + h};
-  if (placement_) {
-    auto placement = placement_;
-    auto computed = CalculateDefaultOrbRect(
-        [placement](const Rect& q) { return placement->WorkAreaForRect(q); }, w, h, margin);
-    if (computed) r = *computed;
-  }
-  geometry_.setOrbRect(r);
-  return r;
 }
 
 Rect WindowFrame::orbAnchorRect(int64_t w, int64_t h, double s) {
@@ -141,21 +131,16 @@ Status WindowFrame::applyOrbRegion() {
       scaleDimension(m.orbWidth, s) + 2 * e, scaleDimension(m.orbHeight, s) + 2 * e);
 }
 
-WindowFrame::Layout WindowFrame::layoutShell(const Rect& anchor, double s,
-                                                  const char* warning) {
+WindowFrame::Layout WindowFrame::layoutShell(const Rect& anchor, double s, const char* warning,
+                                             const Result<Rect>& wa) {
   WindowMetrics m = geometry_.metrics();
   int64_t ow = scaleDimension(m.orbWidth, s), oh = scaleDimension(m.orbHeight, s);
   int64_t pw = scaleDimension(m.panelWidth, s), ph = scaleDimension(m.panelHeight, s);
   int64_t g = scaleDimension(m.panelGap, s);
   int64_t pad = scaleDimension(kEdgeInset, s);
   int64_t margin = scaleDimension(kExpansionMargin, s);
-  Result<PanelShellLayout> layout = Error("no window placement");
-  if (placement_) {
-    auto placement = placement_;
-    layout = CalculatePanelShellLayout(
-        [placement](const Rect& q) { return placement->WorkAreaForRect(q); }, anchor, ow, oh, pw,
-        ph, g, pad, margin);
-  }
+  Result<PanelShellLayout> layout = CalculatePanelShellLayout(
+      [&wa](const Rect&) { return wa; }, anchor, ow, oh, pw, ph, g, pad, margin);
   PanelShellLayout l;
   if (layout) {
     l = *layout;
@@ -168,7 +153,19 @@ WindowFrame::Layout WindowFrame::layoutShell(const Rect& anchor, double s,
     l.orbOffsetY = dy;
   }
   int64_t orbLeft = l.placement == Placement::Right ? kEdgeInset : m.panelWidth + m.panelGap;
-  geometry_.setOrbOffset(orbLeft, unscaleDimension(l.orbOffsetY, s));
+  int64_t orbTop = unscaleDimension(l.orbOffsetY, s);
+  geometry_.setOrbOffset(orbLeft, orbTop);
+  // The page draws the orb at its logical offset and fills the logical shell:
+  // at a fractional scale the window goes where that offset puts the orb on
+  // the layout's spot, at the logical shell's size, or the orb would creep a
+  // pixel with every expansion and the clip miss the window's edge.
+  int64_t orbX = l.shell.Left + (l.placement == Placement::Right ? pad : pw + g);
+  int64_t orbY = l.shell.Top + std::max<int64_t>(0, l.orbOffsetY);
+  int64_t width = m.orbWidth + m.panelGap + m.panelWidth + kEdgeInset;
+  l.shell.Left = orbX - scaleDimension(orbLeft, s);
+  l.shell.Top = orbY - scaleDimension(orbTop, s);
+  l.shell.Right = l.shell.Left + scaleDimension(width, s);
+  l.shell.Bottom = l.shell.Top + scaleDimension(m.panelHeight, s);
   return Layout{l.shell, l.placement};
 }
 

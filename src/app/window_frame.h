@@ -32,17 +32,19 @@ class WindowFrame {
 
   // Device pixels per logical pixel (1 when unknown).
   double scale();
+  // The work area of r's monitor (the all-zero rectangle: the primary one).
+  Result<Rect> workArea(const Rect& r);
   // The work area of r's monitor against the 1920 × 1040 reference.
-  double adaptiveScale(const Rect& r);
+  double adaptiveScale(const Rect& r) { return adaptiveScale(workArea(r)); }
+  double adaptiveScale(const Result<Rect>& wa);
   // The window rectangle as the controller sees it (screen pixels).
   Rect currentWindowRect();
   // The orb's square on the screen from the window's position (w × h at scale s).
   Rect orbAnchorRect(int64_t w, int64_t h, double s);
   Rect orbAnchorRect();
-  // The orb's square, placed by default the first time.
-  Rect ensureOrbRect(int64_t w, int64_t h, int64_t margin);
-  // Where the panel shell goes beside anchor; records the orb's offset in it.
-  Layout layoutShell(const Rect& anchor, double s, const char* warning);
+  // Where the panel shell goes beside anchor inside the work area wa (the
+  // one the metrics were scaled for); records the orb's offset in it.
+  Layout layoutShell(const Rect& anchor, double s, const char* warning, const Result<Rect>& wa);
   Status applyBounds(const Rect& r);
   // Through the window shell, which takes logical pixels; r is in screen pixels.
   void moveShell(const Rect& r);

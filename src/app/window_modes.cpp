@@ -1,5 +1,6 @@
 #include "app/window_modes.h"
 
+#include "app/shell_geometry.h"
 #include "app/shell_link.h"
 #include "common/debug_log.h"
 #include "common/strings.h"
@@ -41,10 +42,46 @@ WindowModes::WindowModes(AppMode appMode, const BaseMetrics& base, WindowView in
       deps_(std::move(deps)),
       geometry_(base, initial),
       frame_(link, deps_.placement, geometry_),
-      hover_(deps_.clock) {}
+      hover_(deps_.clock) {
+  // The backend calls on its own thread; the hover thread does the work.
+  if (deps_.placement)
+    deps_.placement->SetMonitorsChangedHandler([this] {
+      monitorsChanged_.store(true);
+      hover_.wake();
+    });
+}
+
+WindowModes::~WindowModes() {
+  if (deps_.placement) deps_.placement->SetMonitorsChangedHandler(nullptr);
+}
 
 double WindowModes::refreshAdaptiveMetrics(const Rect& r) {
   return geometry_.rescale(deps_.uiSizePercent(), frame_.adaptiveScale(r));
+}
+
+WindowModes::PlacedOrb WindowModes::placeOrb(const Rect& where, int64_t defaultMargin, double s) {
+  Result<Rect> wa = frame_.workArea(where);
+  geometry_.rescale(deps_.uiSizePercent(), frame_.adaptiveScale(wa));
+  WindowMetrics m = geometry_.metrics();
+  int64_t ow = scaleDimension(m.orbWidth, s), oh = scaleDimension(m.orbHeight, s);
+  Rect anchor;
+  if (where.empty()) {
+    anchor = Rect{40, 180, 40 + ow, 180 + oh};
+    auto computed = CalculateDefaultOrbRect([&wa](const Rect&) { return wa; }, ow, oh, defaultMargin);
+    if (computed) anchor = *computed;
+  } else {
+    // At the size of the monitor it is on, the orb keeps the sides nearer
+    // that monitor's edges (an orb at the right edge grows to the left).
+    anchor = Rect{where.Left, where.Top, where.Left + ow, where.Top + oh};
+    if (wa && (where.Left + where.Right) / 2 > (wa->Left + wa->Right) / 2)
+      anchor = Rect{where.Right - ow, anchor.Top, where.Right, anchor.Bottom};
+    if (wa && (where.Top + where.Bottom) / 2 > (wa->Top + wa->Bottom) / 2)
+      anchor = Rect{anchor.Left, where.Bottom - oh, anchor.Right, where.Bottom};
+    // Its monitor went away: the nearest place on the one that is left.
+    if (wa && OffWorkArea(anchor, *wa)) anchor = MoveInside(anchor, *wa);
+  }
+  geometry_.setOrbRect(anchor);
+  return PlacedOrb{anchor, wa};
 }
 
 void WindowModes::settle(std::chrono::milliseconds hoverPause) {
@@ -75,13 +112,11 @@ void WindowModes::showOrbWindow() {
   bool wasShown = shell->mapped();
   settle(kOrbHoverPause);
   shell->show();
-  refreshAdaptiveMetrics(geometry_.orbRect());
   double s = frame_.scale();
-  WindowMetrics m = geometry_.metrics();
-  int64_t ow = scaleDimension(m.orbWidth, s), oh = scaleDimension(m.orbHeight, s);
-  Rect anchor = frame_.ensureOrbRect(ow, oh, scaleDimension(kFirstPlacementMargin, s));
-  WindowFrame::Layout layout = frame_.layoutShell(anchor, s, "failed to calculate orb shell layout: %s");
-  geometry_.setOrbRect(anchor);
+  PlacedOrb placed = placeOrb(geometry_.orbRect(), scaleDimension(kFirstPlacementMargin, s), s);
+  Rect anchor = placed.anchor;
+  WindowFrame::Layout layout =
+      frame_.layoutShell(anchor, s, "failed to calculate orb shell layout: %s", placed.workArea);
   Status st = frame_.applyBounds(layout.shell);
   if (!st) {
     link_.warn(strprintf("failed to apply initial orb bounds atomically: %s", st.message().c_str()));
@@ -108,14 +143,15 @@ void WindowModes::ExpandOrb() {
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Orb) return;
   rememberOrbShape(std::nullopt);
-  refreshAdaptiveMetrics(geometry_.orbRect());
   double s = frame_.scale();
-  WindowMetrics m = geometry_.metrics();
-  int64_t ow = scaleDimension(m.orbWidth, s), oh = scaleDimension(m.orbHeight, s);
-  Rect anchor = frame_.orbAnchorRect(ow, oh, s);
-  if (anchor.empty()) anchor = frame_.ensureOrbRect(ow, oh, scaleDimension(kExpansionMargin, s));
-  geometry_.setOrbRect(anchor);
-  WindowFrame::Layout layout = frame_.layoutShell(anchor, s, "failed to calculate panel shell layout: %s");
+  // Where the orb is now (the window may have been dragged); its monitor
+  // gives both the metrics and the layout.
+  Rect where = frame_.orbAnchorRect();
+  if (where.empty()) where = geometry_.orbRect();
+  PlacedOrb placed = placeOrb(where, scaleDimension(kExpansionMargin, s), s);
+  Rect anchor = placed.anchor;
+  WindowFrame::Layout layout =
+      frame_.layoutShell(anchor, s, "failed to calculate panel shell layout: %s", placed.workArea);
   Status st = frame_.applyBounds(layout.shell);
   if (!st) link_.warn(strprintf("failed to expand orb window bounds: %s", st.message().c_str()));
   std::string line = strprintf("ExpandOrb: anchorRect=%s, shellRect=%s, placement=%s",
@@ -224,6 +260,21 @@ bool WindowModes::relayoutOrb() {
   if (!link_.ready() || animating_.load() || settingsProfile()) return false;
   showOrbWindow();  // lays the orb out at the new size and emits the state
   return true;
+}
+
+void WindowModes::followMonitors() {
+  if (!monitorsChanged_.exchange(false)) return;
+  auto* shell = link_.ready();
+  // A hidden window is placed when it is presented next.
+  if (!shell || settingsProfile() || !shell->mapped()) return;
+  if (geometry_.mode() == ViewMode::Settings) return;
+  Rect orb = frame_.orbAnchorRect();
+  if (orb.empty()) orb = geometry_.orbRect();
+  if (orb.empty()) return;
+  auto wa = frame_.workArea(orb);
+  if (!wa || !OffWorkArea(orb, *wa)) return;
+  debugPrintf("monitors changed: the orb at %s is off every monitor", orb.str().c_str());
+  showOrbWindow();
 }
 
 void WindowModes::StartWindowDrag() {

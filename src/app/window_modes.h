@@ -38,6 +38,8 @@ class WindowModes {
   WindowModes(AppMode appMode, const BaseMetrics& base, WindowView initial, ShellLink& link,
               WindowModesDeps deps);
 
+  ~WindowModes();
+
   void showOrbWindow();
   void ExpandOrb();
   void CollapsePanel();
@@ -50,6 +52,9 @@ class WindowModes {
   // could run now (the caller then only emits the state).
   bool relayoutOrb();
   void StartWindowDrag();
+  // After a monitor change: an orb left off every monitor is laid out again
+  // at the nearest place on one that remains. Runs on the hover thread.
+  void followMonitors();
   void setDraggingOut(bool dragging) {
     draggingOut_.store(dragging);
     if (!dragging) hover_.wake();  // the pointer may already be off the panel
@@ -65,6 +70,14 @@ class WindowModes {
  private:
   bool settingsProfile() const { return appMode_ == AppMode::Settings; }
   double refreshAdaptiveMetrics(const Rect& r);
+  // The orb's square at the metrics of the monitor it is on (where: its last
+  // place, empty for the default one), moved onto that monitor's work area
+  // when it is off every monitor; stored as the orb's place.
+  struct PlacedOrb {
+    Rect anchor;
+    Result<Rect> workArea;
+  };
+  PlacedOrb placeOrb(const Rect& where, int64_t defaultMargin, double s);
   void settle(std::chrono::milliseconds hoverPause);
   void pause(std::chrono::milliseconds d) { deps_.clock->sleepFor(d); }
 
@@ -91,6 +104,7 @@ class WindowModes {
   HoverTracker hover_;
   std::atomic<bool> animating_{false};
   std::atomic<bool> draggingOut_{false};
+  std::atomic<bool> monitorsChanged_{false};
   mutable std::mutex shapeMu_;
   std::optional<OrbShape> orbShape_;
 };

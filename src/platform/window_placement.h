@@ -2,6 +2,8 @@
 // Lengths are screen (device) pixels.
 #pragma once
 
+#include <functional>
+
 #include "common/rect.h"
 #include "common/result.h"
 
@@ -21,6 +23,9 @@ class WindowPlacement {
   // Work area of the monitor with the largest overlap (else the nearest);
   // the all-zero rectangle means the primary monitor.
   virtual Result<Rect> WorkAreaForRect(const Rect& r) = 0;
+  // fn runs (on any thread, never while a call of this interface waits for
+  // it) after a monitor was added, removed or changed; null stops it.
+  virtual void SetMonitorsChangedHandler(std::function<void()> fn) { (void)fn; }
   virtual Status ConfigureAsToolWindow() = 0;
   virtual Status ApplyWindowIcon() = 0;
 };

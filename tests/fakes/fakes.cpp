@@ -1,5 +1,7 @@
 #include "fakes/fakes.h"
 
+#include <algorithm>
+
 namespace calventa::fakes {
 
 void FakeWindowShell::record(const std::string& call) {
@@ -75,6 +77,29 @@ platform::Platform FakePlatform::bundle() const {
     return Error("folder watching: fake has none");
   };
   return p;
+}
+
+Result<Rect> FakePlacement::WorkAreaForRect(const Rect& r) {
+  std::lock_guard lock(mu);
+  if (monitors.empty()) return workArea;
+  if (r.isZero()) return monitors.front().workArea;
+  auto overlap = [&r](const Rect& g) {
+    int64_t w = std::min(r.Right, g.Right) - std::max(r.Left, g.Left);
+    int64_t h = std::min(r.Bottom, g.Bottom) - std::max(r.Top, g.Top);
+    return w > 0 && h > 0 ? w * h : 0;
+  };
+  auto gap = [&r](const Rect& g) {
+    int64_t dx = std::max<int64_t>({0, g.Left - r.Right, r.Left - g.Right});
+    int64_t dy = std::max<int64_t>({0, g.Top - r.Bottom, r.Top - g.Bottom});
+    return dx * dx + dy * dy;
+  };
+  const Monitor* best = nullptr;
+  for (const auto& m : monitors)
+    if (overlap(m.geometry) > 0 && (!best || overlap(m.geometry) > overlap(best->geometry))) best = &m;
+  if (!best)
+    for (const auto& m : monitors)
+      if (!best || gap(m.geometry) < gap(best->geometry)) best = &m;
+  return best->workArea;
 }
 
 }  // namespace calventa::fakes

@@ -132,7 +132,30 @@ class FakePlacement final : public platform::WindowPlacement {
                       std::to_string(w) + "x" + std::to_string(h));
     return Status::Ok();
   }
-  Result<Rect> WorkAreaForRect(const Rect&) override { return workArea; }
+  // With monitors set, each is {geometry, work area} and a rectangle's work
+  // area is that of the monitor it overlaps most, else the nearest one, else
+  // (the all-zero rectangle) the first; without, workArea alone.
+  struct Monitor {
+    Rect geometry;
+    Rect workArea;
+  };
+  std::vector<Monitor> monitors;
+  Result<Rect> WorkAreaForRect(const Rect& r) override;
+  void SetMonitorsChangedHandler(std::function<void()> fn) override {
+    std::lock_guard lock(mu);
+    onMonitors = std::move(fn);
+  }
+  // What the backend does when the screen changes.
+  void changeMonitors(std::vector<Monitor> now) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lock(mu);
+      monitors = std::move(now);
+      fn = onMonitors;
+    }
+    if (fn) fn();
+  }
+  std::function<void()> onMonitors;
   Status ConfigureAsToolWindow() override {
     if (toolWindowFails) return Error("tool window: fake failure");
     return Status::Ok();

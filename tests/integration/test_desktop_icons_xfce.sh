@@ -37,6 +37,21 @@ stop_shell() {  # how: quit | TERM
   wait_until 20 process_gone "$shell_pid" || fail "the shell did not end on $1"
 }
 
+# Records every change of the channel from now on (xfconf-query -m), ready
+# once it has seen a change of a property of its own.
+watch_count=0
+watch_style() {
+  watch_count=$((watch_count + 1)); watch_name=watch$watch_count
+  spawn "$watch_name" stdbuf -oL xfconf-query -c xfce4-desktop -m
+  watch_pid=$LAST_PID
+  wait_until 10 sh -c "xfconf-query -c xfce4-desktop -p /calventa-test/probe -n -t int -s $watch_count; grep -q /calventa-test/probe '$WORK/$watch_name.out'" \
+    || fail "xfconf-query -m does not report changes"
+}
+no_style_change() {
+  kill "$watch_pid" 2>/dev/null || true
+  ! grep -q /desktop-icons/style "$WORK/$watch_name.out"
+}
+
 for start in 2 1; do
   xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s "$start"
   start_shell
@@ -60,7 +75,11 @@ for start in 2 1; do
   kill -9 "$shell_pid"
   wait_until 30 process_gone "$shell_pid" || fail "the shell outlived kill -9"
   style_is 0 || fail "style $(style) right after kill -9"
+  # The next start keeps the icons hidden: no flip to the saved style and
+  # back to 0, which xfdesktop 4.18 does not always survive.
+  watch_style
   start_shell
+  no_style_change || fail "the start after kill -9 flipped the style: $(tr '\n' ' ' <"$WORK/$watch_name.out")"
   stop_shell quit
   style_is "$start" || fail "after kill -9, start and quit: style $(style), want $start"
   pass "style $start: back after kill -9 and the next start"

@@ -156,9 +156,12 @@ wait_until 10 size_set || fail "uiSizePercent is $(json_value uiSizePercent) aft
 pass "the slider saved uiSizePercent $(json_value uiSizePercent)"
 
 # Autostart by keyboard from the focused slider: System, Light, Dark,
-# shortcut, reset, desktop icons, autostart.
+# shortcut, reset, desktop icons, autostart. The desktop icons' button is
+# disabled, and skipped, on a desktop without a switch (this test names none).
 [ ! -e "$autostart" ] || fail "an autostart entry exists before it was switched on"
-xdotool key --delay 80 Tab Tab Tab Tab Tab Tab Tab space
+tabs=(Tab Tab Tab Tab Tab Tab Tab)
+if "$CALVENTACTL" state | grep -q '"desktopIconsNote"'; then tabs=(Tab Tab Tab Tab Tab Tab); fi
+xdotool key --delay 80 "${tabs[@]}" space
 wait_until 10 test -f "$autostart" || fail "switching autostart on wrote no $autostart"
 grep -q "^Exec=.*calventa" "$autostart" || fail "the autostart entry does not start calventa: $(cat "$autostart")"
 shot settings-autostart "${w}x${h}+${x}+${y}"

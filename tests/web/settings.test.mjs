@@ -263,4 +263,23 @@ describe('desktop icons and autostart', () => {
       await p.close();
     }
   });
+
+  it('a desktop whose icons cannot be switched says why and offers no toggle', async () => {
+    const p = await open({ platform: 'linux', locale: 'en-US', methods: { GetSystemLocale: { result: 'en-US' } },
+      state: settingsState({ desktopIconsHidden: false, desktopIconsNote: 'not supported on this desktop' }) });
+    try {
+      const seen = () => p.page.evaluate(() => {
+        const note = document.getElementById('desktopIconsNote');
+        return [document.getElementById('toggleDesktopButton').disabled, note.hidden, note.textContent];
+      });
+      assert.deepEqual(await seen(), [true, false, 'Desktop icons: not supported on this desktop']);
+      await p.page.click('#toggleDesktopButton', { force: true });
+      assert.deepEqual((await p.calls()).filter((m) => m === 'ToggleDesktopIcons'), []);
+      // Switchable again (the desktop came back): the note goes, the toggle returns.
+      await p.emit(settingsState({ desktopIconsHidden: false }));
+      assert.deepEqual(await seen(), [false, true, '']);
+    } finally {
+      await p.close();
+    }
+  });
 });

@@ -173,6 +173,7 @@ export const texts = {
   'settings.hotkeyErrorUnsupported': 'Supported keys are letters, digits, F1-F12, Space, Enter, Tab, Backspace, Delete, and the arrow keys.',
   'settings.hotkeyErrorModifierOnly': 'Include at least one modifier key such as Ctrl, Alt, or Shift.',
   'settings.toggleDesktopIcons': 'Toggle desktop icons',
+  'settings.desktopIconsUnavailable': 'Desktop icons: {reason}',
   'settings.enableAutostart': 'Enable startup with Windows',
   'settings.disableAutostart': 'Disable startup with Windows',
   'settings.showDesktopIcons': 'Restore desktop icons',

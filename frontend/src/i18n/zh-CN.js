@@ -174,6 +174,7 @@ export const texts = {
   'settings.hotkeyErrorUnsupported': '目前支持字母、数字、F1-F12、Space、Enter、Tab、Backspace、Delete 和方向键。',
   'settings.hotkeyErrorModifierOnly': '请至少包含 Ctrl、Alt 或 Shift 中的一个修饰键。',
   'settings.toggleDesktopIcons': '切换桌面图标',
+  'settings.desktopIconsUnavailable': '桌面图标：{reason}',
   'settings.enableAutostart': '开启开机自启',
   'settings.disableAutostart': '关闭开机自启',
   'settings.showDesktopIcons': '恢复桌面图标',

@@ -26,11 +26,14 @@ Result<std::unique_ptr<DesktopIcons>> currentBackend() {
   } else if (kind == "mate") {
     backend = NewGSettingsDesktopIcons("org.mate.background", "show-desktop-icons");
   } else if (kind == "cinnamon") {
-    backend = NewGSettingsDesktopIcons("org.nemo.desktop", "show-desktop-icons");
-    if (!backend) backend = NewGSettingsDesktopIcons("org.nemo.desktop", "desktop-layout");
+    // Nemo 4 and later ignore show-desktop-icons (deprecated, still in the
+    // schema) and follow desktop-layout.
+    backend = NewGSettingsDesktopIcons("org.nemo.desktop", "desktop-layout");
+    if (!backend) backend = NewGSettingsDesktopIcons("org.nemo.desktop", "show-desktop-icons");
   } else if (kind == "lxde" || kind == "lxqt") {
     backend = NewPcmanfmDesktopIcons(kind == "lxqt");
   }
+  if (kind.empty()) return Error(kDesktopIconsUnsupported);
   if (!backend) return Error(kDesktopIconsNotFound);
   return backend;
 }

@@ -87,6 +87,26 @@ unsigned short clampUShort(int64_t v) {
       std::clamp<int64_t>(v, 0, std::numeric_limits<unsigned short>::max()));
 }
 
+// The one placement's monitor-change handler; held while it runs, so a
+// handler cleared is never called afterwards.
+std::mutex g_monitorsMu;
+std::function<void()> g_onMonitors;
+
+void onMonitorsChanged(GdkScreen*, gpointer) {
+  std::lock_guard lock(g_monitorsMu);
+  if (g_onMonitors) g_onMonitors();
+}
+
+// Main thread, once the display is open (the first work-area lookup).
+void watchMonitors(GdkDisplay* display) {
+  static bool watching = false;
+  if (watching || !display) return;
+  watching = true;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  g_signal_connect(screen, "monitors-changed", G_CALLBACK(onMonitorsChanged), nullptr);
+  g_signal_connect(screen, "size-changed", G_CALLBACK(onMonitorsChanged), nullptr);
+}
+
 gboolean stickOnMap(GtkWidget* widget, GdkEvent*, gpointer) {
   g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(stickOnMap), nullptr);
   gtk_window_stick(GTK_WINDOW(widget));
@@ -216,6 +236,11 @@ class X11WindowPlacement final : public WindowPlacement {
     return out;
   }
 
+  void SetMonitorsChangedHandler(std::function<void()> fn) override {
+    std::lock_guard lock(g_monitorsMu);
+    g_onMonitors = std::move(fn);
+  }
+
   Status ConfigureAsToolWindow() override {
     return onMain("gtk_window_set_type_hint", [](GtkWindow* window) {
       gtk_window_set_skip_taskbar_hint(window, TRUE);
@@ -279,6 +304,7 @@ class X11WindowPlacement final : public WindowPlacement {
   static Result<Rect> workAreaOnMain(const Rect& r) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return Error("gdk_display_get_default failed: no display");
+    watchMonitors(display);
     std::vector<GdkMonitor*> monitors;
     std::vector<Rect> geometries;
     int primary = -1;

@@ -17,6 +17,7 @@
 #include "host/navigation_policy.h"
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
+#include "platform/linux/page_zoom_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/linux/web_paint_linux.h"
 #include "platform/shell_runner.h"
@@ -422,7 +423,7 @@ Status LinuxWindowShell::run() {
   // so the 45 to 80 MB it would save in the web process are out of reach.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   paintScrollersWithTheirPage(settings);
-  webkit_web_view_set_zoom_level(view_, options_.zoom);
+  KeepPageZoomAtWindowPixels(view_, options_.zoom);
   GdkRGBA background{options_.background.r / 255.0, options_.background.g / 255.0,
                      options_.background.b / 255.0, options_.background.a / 255.0};
   webkit_web_view_set_background_color(view_, &background);

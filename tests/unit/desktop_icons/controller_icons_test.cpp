@@ -37,6 +37,26 @@ TEST(ControllerDesktopIcons, StateFollowsTheDesktopNotTheLastToggle) {
   c.app->shutdown(c.shell);
 }
 
+// A desktop whose icons cannot be read says why in the state (the settings
+// page shows it instead of a toggle that cannot work); the note goes once
+// they can be read again.
+TEST(ControllerDesktopIcons, StateCarriesWhyTheIconsCannotBeSwitched) {
+  Controller c("settings");
+  c.fake.desktopIcons->fails = true;
+  c.app->startup(c.shell);
+  auto s = c.app->GetState();
+  EXPECT_EQ(s.DesktopIconsNote, "could not locate the desktop icon window");
+  nlohmann::ordered_json j = s;
+  EXPECT_EQ(j["desktopIconsNote"], "could not locate the desktop icon window");
+  EXPECT_FALSE(c.app->page().ToggleDesktopIcons().ok());
+  c.fake.desktopIcons->fails = false;
+  s = c.app->GetState();
+  EXPECT_TRUE(s.DesktopIconsNote.empty());
+  j = s;
+  EXPECT_FALSE(j.contains("desktopIconsNote")) << "sent only when set";
+  c.app->shutdown(c.shell);
+}
+
 TEST(ControllerDesktopIcons, ShellWritesTheMarkerBeforeHidingAndDropsItAfterRestoring) {
   Controller c("shell");
   c.fake.desktopIcons->visible = true;
@@ -56,9 +76,13 @@ TEST(ControllerDesktopIcons, AStartPutsBackWhatAnEndedShellHid) {
     c.marker->text = nlohmann::json{{"pid", 7}, {"instance", "boot/3"}, {"setting", "visible"}}.dump();
     c.app->startup(c.shell);
     if (std::string(mode) == "shell") {
-      // Restored, then hidden again by this process, which now owns the marker.
-      EXPECT_EQ(c.fake.desktopIcons->setCalls, (std::vector<bool>{true, false})) << mode;
+      // Taken over as they are: no show-and-hide-again flip; this process
+      // now owns the marker and the ended shell's setting.
+      EXPECT_TRUE(c.fake.desktopIcons->setCalls.empty()) << mode;
+      EXPECT_FALSE(c.fake.desktopIcons->visible);
       EXPECT_EQ(c.marker->json()["pid"], 100);
+      EXPECT_EQ(c.marker->json()["setting"], "visible");
+      EXPECT_TRUE(c.app->GetState().DesktopIconsHidden);
     } else {
       EXPECT_EQ(c.fake.desktopIcons->setCalls, std::vector<bool>{true}) << mode;
       EXPECT_FALSE(c.marker->text.has_value());

@@ -128,6 +128,59 @@ TEST(DesktopIconsGuard, MarkerOfAnEndedProcessIsRestoredAndRemoved) {
   EXPECT_EQ(f.marker->json()["setting"], "1");
 }
 
+// A start that hides the icons anyway takes an ended process's marker over:
+// icons still hidden are not shown only to be hidden again, and the ended
+// process's setting is what this one puts back.
+TEST(DesktopIconsGuard, AStartThatHidesTakesAnEndedProcessesMarkerOver) {
+  struct Case {
+    const char* name;
+    int styleNow;     // what the desktop shows at the start
+    int writesAtStart;
+  };
+  for (const Case& c : {Case{"still hidden", 0, 0}, Case{"shown again meanwhile", 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.icons->style = c.styleNow;
+    f.marker->text = markerOf(42, "boot/7", "1");
+    ASSERT_TRUE(f.guard.RecoverAbandoned(true).ok());
+    auto out = f.guard.HideForSession();
+    EXPECT_TRUE(out.error.empty() && out.warning.empty()) << out.error << out.warning;
+    EXPECT_EQ(f.icons->style, 0);
+    EXPECT_EQ(f.icons->writes, c.writesAtStart) << "no 0 -> 1 -> 0 flip";
+    ASSERT_TRUE(f.marker->text.has_value());
+    EXPECT_EQ(f.marker->json()["pid"], 100);
+    EXPECT_EQ(f.marker->json()["setting"], "1") << "the user's style, not the hidden one";
+    EXPECT_TRUE(f.guard.ShouldRestore());
+    ASSERT_TRUE(f.guard.RestoreAtExit().ok());
+    EXPECT_EQ(f.icons->style, 1);
+    EXPECT_FALSE(f.marker->text.has_value());
+  }
+}
+
+TEST(DesktopIconsGuard, ATakeOverThatCannotHidePutsTheSettingBack) {
+  Fixture f;
+  f.icons->style = 2;
+  f.marker->text = markerOf(42, "boot/7", "1");
+  // Hiding fails, putting back works: the ordinary recovery.
+  struct HideRefused final : platform::DesktopIcons {
+    std::shared_ptr<StyleIcons> inner;
+    Result<bool> Visible() override { return inner->Visible(); }
+    Status SetVisible(bool v) override {
+      if (!v) return Error("write refused");
+      return inner->SetVisible(v);
+    }
+    Result<std::string> CurrentSetting() override { return inner->CurrentSetting(); }
+    Status RestoreSetting(const std::string& s) override { return inner->RestoreSetting(s); }
+  };
+  auto refused = std::make_shared<HideRefused>();
+  refused->inner = f.icons;
+  DesktopIconsGuard guard(refused, f.marker, f.clock);
+  ASSERT_TRUE(guard.RecoverAbandoned(true).ok());
+  EXPECT_EQ(f.icons->style, 1);
+  EXPECT_FALSE(f.marker->text.has_value());
+  EXPECT_FALSE(guard.ShouldRestore());
+}
+
 TEST(DesktopIconsGuard, PidReusedByAnotherProcessCountsAsEnded) {
   Fixture f;
   f.icons->style = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/linux/desktop_icons_backends.h"
 #include "platform/linux/desktop_icons_linux.h"
 #include "platform/linux/owner_marker_linux.h"
 
@@ -77,6 +78,54 @@ TEST(DesktopIconsBackend, ChosenFromTheDesktopNames) {
                {"LXQt", "lxqt"},          {"KDE", ""},               {"", ""},
                {"Unknown:XFCE", "xfce"}};
   for (const auto& c : cases) EXPECT_EQ(DesktopIconsBackendFor(c.desktops), c.backend) << c.desktops;
+}
+
+TEST(DesktopIconsBackend, PcmanfmProfileFromItsCommandLine) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* profile;
+  } cases[] = {
+      {{"pcmanfm", "--desktop", "--profile", "LXDE"}, "LXDE"},
+      {{"/usr/bin/pcmanfm", "--profile=lubuntu", "--desktop"}, "lubuntu"},
+      {{"pcmanfm", "-p", "LXDE-pi"}, "LXDE-pi"},
+      {{"pcmanfm", "-pLXDE"}, "LXDE"},
+      {{"pcmanfm", "--desktop"}, ""},
+      {{"pcmanfm", "--profile"}, ""},
+      {{"pcmanfm", "--profile", "../../etc"}, ""},
+      {{"pcmanfm", "--profile=--daemon-mode"}, ""},
+      {{"pcmanfm", "--profile", "a b"}, ""},
+      {{"pcmanfm", "--profile", std::string(65, 'x')}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PcmanfmProfileOf(c.argv), c.profile) << c.argv.back();
+}
+
+// A saved setting names the profile pcmanfm is started with again: only a
+// plain name passes.
+TEST(DesktopIconsBackend, PcmanfmSettingWithAnOddProfileIsRefused) {
+  for (const char* profile : {"../x", "-d", "a;b", ""}) {
+    nlohmann::json j{{"backend", "pcmanfm"}, {"program", "pcmanfm"}, {"desktop", true}, {"profile", profile}};
+    Status st = RestoreDesktopIconSetting(j);
+    EXPECT_EQ(st.message(), "pcmanfm: malformed setting") << profile;
+  }
+}
+
+// KDE Plasma and unnamed desktops have no switch we know: every operation
+// says so instead of pretending.
+TEST(DesktopIconsBackend, DesktopsWithoutASwitchSaySo) {
+  std::string saved = getenv("XDG_CURRENT_DESKTOP") ? getenv("XDG_CURRENT_DESKTOP") : "";
+  std::string session = getenv("DESKTOP_SESSION") ? getenv("DESKTOP_SESSION") : "";
+  unsetenv("DESKTOP_SESSION");
+  for (const char* desktop : {"KDE", "", "sway"}) {
+    setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+    auto icons = NewLinuxDesktopIcons();
+    auto visible = icons->Visible();
+    ASSERT_FALSE(visible) << desktop;
+    EXPECT_EQ(visible.message(), "not supported on this desktop") << desktop;
+    EXPECT_EQ(icons->SetVisible(false).message(), "not supported on this desktop") << desktop;
+    EXPECT_EQ(icons->CurrentSetting().message(), "not supported on this desktop") << desktop;
+  }
+  setenv("XDG_CURRENT_DESKTOP", saved.c_str(), 1);
+  if (!session.empty()) setenv("DESKTOP_SESSION", session.c_str(), 1);
 }
 
 }  // namespace

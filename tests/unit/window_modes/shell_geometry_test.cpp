@@ -80,10 +80,13 @@ TEST(PanelShellLayout, Placements) {
       // A monitor to the right of the primary one: its own work area counts.
       {"second monitor", orbAt(1940, 502), Rect{1920, 0, 3840, 1040},
        Rect{1920, 308, 2713, 731}, "right", 194},
-      // Narrower than the shell on both sides: the side with more room, then
-      // the edge checks once each (right edge pushes it back to the left).
-      {"no room either side", orbAt(400, 300), Rect{0, 0, 800, 600}, Rect{-338, 106, 455, 529},
+      // Narrower than the shell between the margins: the side that needs the
+      // shorter shift, moved to the work area's edge (the orb moves with it).
+      {"no room either side", orbAt(400, 300), Rect{0, 0, 800, 600}, Rect{0, 106, 793, 529},
        "left", 194},
+      // Fits the work area but not between the margins: moved up to its top.
+      {"not between the vertical margins", orbAt(1861, 20), Rect{0, 0, 1920, 430},
+       Rect{1123, 0, 1916, 423}, "left", 20},
       // Taller than the work area: aligned to the bottom margin.
       {"taller than the work area", orbAt(1861, 200), Rect{0, 0, 1920, 400},
        Rect{1123, -39, 1916, 384}, "left", 239},
@@ -96,6 +99,65 @@ TEST(PanelShellLayout, Placements) {
     EXPECT_EQ(toString(l->placement), std::string(c.placement));
     EXPECT_EQ(l->orbOffsetY, c.offsetY);
   }
+}
+
+// 1366 x 768 at 150 %: orb 37, gap 6, panel 781 x 451. With the orb in the
+// middle neither side has room; the shell moves inside the margins on the side
+// needing the shorter shift, wherever the orb is.
+TEST(PanelShellLayout, SmallWorkAreaKeepsTheWholeShellInside) {
+  const Rect wa{0, 0, 1366, 768};
+  auto layout = [&](int64_t x, int64_t y) {
+    return CalculatePanelShellLayout(fixed(wa), Rect{x, y, x + 37, y + 37}, 37, 37, 781, 451, 6, 20, 16);
+  };
+  auto middle = layout(664, 366);
+  ASSERT_TRUE(middle) << middle.message();
+  EXPECT_EQ(middle->shell, (Rect{506, 159, 1350, 610})) << middle->shell.str();
+  EXPECT_EQ(middle->placement, Placement::Right);
+  EXPECT_EQ(middle->orbOffsetY, 207);
+
+  for (int64_t x = 0; x + 37 <= wa.Right; x += 23) {
+    for (int64_t y : {0, 200, 366, 731}) {
+      auto l = layout(x, y);
+      ASSERT_TRUE(l);
+      SCOPED_TRACE(l->shell.str());
+      // The inset beyond the orb may lie past the edge, not the panel or the orb.
+      int64_t inset = 20;
+      EXPECT_GE(l->shell.Left + (l->placement == Placement::Right ? inset : 0), wa.Left) << "x " << x;
+      EXPECT_LE(l->shell.Right - (l->placement == Placement::Left ? inset : 0), wa.Right) << "x " << x;
+      EXPECT_GE(l->shell.Top, wa.Top + 16) << "y " << y;
+      EXPECT_LE(l->shell.Bottom, wa.Bottom - 16) << "y " << y;
+      int64_t orbLeft = l->placement == Placement::Right ? 20 : 781 + 6;
+      int64_t orbX = l->shell.Left + orbLeft;
+      // The panel lies beside the orb, never under it.
+      if (l->placement == Placement::Right) EXPECT_GE(l->shell.Right - (orbX + 37), 781);
+      else EXPECT_GE(orbX - l->shell.Left, 781);
+    }
+  }
+}
+
+TEST(OrbOnWorkArea, OffWhenItsCentreIsOutsideAndMovedTheLeastDistance) {
+  const Rect wa{0, 0, 1920, 1040};
+  struct Case {
+    const char* name;
+    Rect orb;
+    bool off;
+    Rect moved;
+  };
+  const std::vector<Case> cases = {
+      {"inside", orbAt(1861, 502), false, orbAt(1861, 502)},
+      {"on a monitor gone to the right", orbAt(2383, 502), true, orbAt(1885, 502)},
+      {"across the right edge, centre inside", orbAt(1900, 502), false, orbAt(1885, 502)},
+      {"across the right edge, centre outside", orbAt(1910, 502), true, orbAt(1885, 502)},
+      {"above and left", orbAt(-500, -80), true, orbAt(0, 0)},
+      {"below", orbAt(700, 1200), true, orbAt(700, 1005)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OffWorkArea(c.orb, wa), c.off);
+    EXPECT_EQ(MoveInside(c.orb, wa), c.moved) << MoveInside(c.orb, wa).str();
+  }
+  // Larger than the area: aligned to its left and top.
+  EXPECT_EQ(MoveInside(Rect{50, 50, 250, 150}, Rect{100, 100, 200, 200}), (Rect{100, 100, 300, 200}));
 }
 
 TEST(PanelShellLayout, OrbKeepsItsScreenPlaceOnEitherSide) {

@@ -101,7 +101,7 @@ function wireToggle(id, method) {
     const hadFocus = document.activeElement === button;
     button.disabled = true;
     callSetter(method).finally(() => {
-      button.disabled = false;
+      button.disabled = button.dataset.unavailable === 'true';
       if (hadFocus && (!document.activeElement || document.activeElement === document.body)) {
         button.focus({ preventScroll: true });
       }
@@ -112,6 +112,18 @@ function wireToggle(id, method) {
 function syncSettingsButtons(state) {
   setText(byId('toggleDesktopButton'),
     t(state.desktopIconsHidden ? 'settings.showDesktopIcons' : 'settings.hideDesktopIcons'));
+  // A desktop whose icons cannot be switched says so instead of offering it.
+  const note = typeof state.desktopIconsNote === 'string' ? state.desktopIconsNote : '';
+  const toggle = byId('toggleDesktopButton');
+  if (toggle) {
+    toggle.dataset.unavailable = String(note !== '');
+    toggle.disabled = note !== '';
+  }
+  const noteEl = byId('desktopIconsNote');
+  if (noteEl) {
+    setText(noteEl, note ? t('settings.desktopIconsUnavailable', { reason: note }) : '');
+    noteEl.hidden = note === '';
+  }
   setText(byId('autoStartButton'),
     t(state.autoStartEnabled ? 'settings.disableAutostart' : 'settings.enableAutostart'));
 }
