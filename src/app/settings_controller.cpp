@@ -34,11 +34,7 @@ std::string SettingsController::globalHotkey() const {
 
 Result<AppSettings> SettingsController::update(const std::function<void(AppSettings&)>& change) {
   std::lock_guard lock(storeMu_);
-  AppSettings s = deps_.store->load();
-  change(s);
-  Status st = deps_.store->save(s);
-  if (!st) return st.error();
-  return s;
+  return deps_.store->update(change);
 }
 
 // ---- setters ----
@@ -74,11 +70,8 @@ Status SettingsController::SetGlobalHotkey(const std::string& binding) {
   if (!saved) return saved.error();
   Status applied = applyGlobalHotkey(*canonical);
   if (!applied) {
-    // Put the record back as it was, so the file never names a binding we hold none of.
-    std::lock_guard lock(storeMu_);
-    AppSettings s = *saved;
-    s.GlobalHotkey = previous;
-    (void)deps_.store->save(s);
+    // Put the binding back, so the file never names one we hold none of.
+    (void)update([&](AppSettings& s) { s.GlobalHotkey = previous; });
     return applied;
   }
   return Status::Ok();

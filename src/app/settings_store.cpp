@@ -2,7 +2,15 @@
 
 #include "app/stored_file.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <mutex>
+
+#include "common/file_lock.h"
+#include "common/strings.h"
 
 namespace calventa::app {
 
@@ -30,6 +38,8 @@ Result<std::string> configFile(const Result<std::string>& configDir, const std::
 
 namespace {
 
+constexpr std::chrono::seconds kUpdateLockWait{5};
+
 class FileSettingsStore final : public SettingsStore {
  public:
   FileSettingsStore(Result<std::string> dir, std::string locale)
@@ -47,6 +57,16 @@ class FileSettingsStore final : public SettingsStore {
     auto path = configFile(dir_, "settings.json");
     if (!path) return path.error();
     return saveAppSettingsTo(*path, settings, locale_);
+  }
+
+  Result<AppSettings> update(const std::function<void(AppSettings&)>& change) override {
+    auto lockPath = configFile(dir_, ".settings.json.lock");
+    if (!lockPath) return lockPath.error();
+    // The other process may be halfway through its own update: wait for it,
+    // so that neither writes back a value the other has just changed.
+    auto lock = FileLock::acquire(*lockPath, kUpdateLockWait);
+    if (!lock) return lock.error().wrap("save settings");
+    return SettingsStore::update(change);
   }
 
  private:
@@ -83,7 +103,34 @@ class FileFolderStore final : public FolderStore {
   std::mutex mu_;
 };
 
+bool isOurTempFile(const std::string& name) {
+  for (const char* base : {".settings.json.", ".app_folders.json."})
+    if (startsWith(name, base) && endsWith(name, ".tmp") &&
+        name.size() > std::string_view(base).size() + 4)
+      return true;
+  return false;
+}
+
 }  // namespace
+
+size_t removeStaleTempFiles(const Result<std::string>& configDir, std::chrono::seconds olderThan) {
+  if (!configDir) return 0;
+  DIR* dir = ::opendir(configDir->c_str());
+  if (!dir) return 0;
+  const std::time_t cutoff = std::time(nullptr) - olderThan.count();
+  size_t removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (!isOurTempFile(name)) continue;
+    struct stat st;
+    // Only plain files: never a folder, and a link is removed as a link.
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) || st.st_mtime > cutoff) continue;
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 std::shared_ptr<SettingsStore> NewFileSettingsStore(Result<std::string> configDir,
                                                     std::string locale) {

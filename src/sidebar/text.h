@@ -28,6 +28,11 @@ std::string htmlUnescape(std::string_view text);
 // Replaces each byte that is not part of valid UTF-8 with U+FFFD.
 std::string sanitizeUtf8(std::string_view text);
 
+// Valid UTF-8 without the C0 and C1 control characters and DEL (the white
+// space among them becomes a space): nothing a feed sends may reach the page
+// as a control character, nor grow six-fold as a JSON escape.
+std::string dropControlCharacters(std::string_view text);
+
 // Trims ASCII and Unicode white space at both ends.
 std::string trimUnicodeSpace(std::string_view text);
 
