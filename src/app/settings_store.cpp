@@ -3,6 +3,7 @@
 #include "app/stored_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -31,7 +31,7 @@ Result<FileLock> FileLock::acquire(const std::string& path, std::chrono::millise
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
-  return lock;
+  return Result<FileLock>(std::move(lock));
 }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
