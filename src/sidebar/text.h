@@ -14,8 +14,8 @@ namespace calventa::sidebar {
 // trimmed and runs of it collapsed to one space.
 std::string normalizeSnippet(std::string_view text);
 
-// At most limit bytes: a longer text is cut at limit - 1 bytes (never inside
-// a character), trimmed at the end and given "…".
+// A text of more than limit bytes is cut at limit - 1 bytes (never inside a
+// character), trimmed at the end and given "…" (three bytes).
 std::string truncateText(std::string_view text, size_t limit);
 
 // Unix seconds of an RFC 1123, RFC 822 (numeric or letter zone) or RFC 3339

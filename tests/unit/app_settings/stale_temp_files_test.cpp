@@ -1,6 +1,7 @@
 // What saves killed half-way leave in the configuration folder goes at the
 // next start; nothing else there does.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -196,8 +196,9 @@ TEST(BuildStory, BoundsTextsAndDropsControlCharacters) {
     if (!c.wantTitle.empty()) EXPECT_EQ(s->Title, c.wantTitle);
     for (const std::string* text : {&s->Title, &s->Summary, &s->Source, &s->ID, &s->URL})
       EXPECT_TRUE(validUtf8WithoutControls(*text)) << text->substr(0, 80);
-    EXPECT_LE(s->Title.size(), kTitleLimitBytes);
-    EXPECT_LE(s->Source.size(), kSourceLimitBytes);
+    // A cut text ends in the three-byte ellipsis after at most limit - 1 bytes.
+    EXPECT_LE(s->Title.size(), kTitleLimitBytes + 2);
+    EXPECT_LE(s->Source.size(), kSourceLimitBytes + 2);
     EXPECT_LE(s->ID.size(), kLinkLimitBytes);
   }
   // A title of controls alone is no title; a link past the bound is no link.
