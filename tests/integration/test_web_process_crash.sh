@@ -23,18 +23,23 @@ web_process() {
   return 1
 }
 reloads() { grep -c "reloading the page" "$WORK/shell.out"; }
+show_log() { grep -a "web process\|dom ready" "$WORK/shell.out" "$DEBUG_LOG" | tail -n 20 >&2; }
 new_web_process() { local p; p=$(web_process) && [ "$p" != "$1" ]; }
 
+# A web process killed while it starts up takes WebKit's side in the shell
+# with it: each is killed only once its page reported ready.
 last=""
 for n in 1 2 3; do
+  wait_until 30 sh -c "[ \$(grep -cE 'dom ready|page reloaded' '$DEBUG_LOG') -ge $n ]" || { show_log; fail "no page ready before kill $n"; }
   wait_until 30 new_web_process "$last" || fail "no web process before kill $n"
   last=$(web_process)
   kill -9 "$last"
   wait_until 10 sh -c "[ \$(grep -c 'reloading the page' '$WORK/shell.out') -ge $n ]" \
-    || fail "the page was not reloaded after kill $n"
+    || { show_log; fail "the page was not reloaded after kill $n"; }
 done
 pass "three ends of the web process: three reloads"
 
+wait_until 30 sh -c "[ \$(grep -cE 'dom ready|page reloaded' '$DEBUG_LOG') -ge 4 ]" || { show_log; fail "no page ready before the fourth kill"; }
 wait_until 30 new_web_process "$last" || fail "no web process before the fourth kill"
 last=$(web_process)
 kill -9 "$last"
