@@ -4,10 +4,26 @@
 #include <cstdint>
 #include <string>
 
+#include "common/utf8.h"
 #include "sidebar/news.h"
 #include "sidebar/text.h"
 
 using namespace calventa::sidebar;
+
+namespace {
+
+// What reaches the page and the cache: valid UTF-8 without control characters.
+bool clean(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    size_t n = calventa::decodeUTF8(s, i, cp);
+    if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string body(reinterpret_cast<const char*>(data), size);
@@ -17,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto story = buildStory(doc->channelTitle.empty() ? "Source" : doc->channelTitle, item);
     if (!story) continue;
     (void)shouldSkipStory(*story);
-    // A summary never exceeds its limit plus the ellipsis.
+    // Texts never exceed their limits plus the ellipsis.
     if (story->Summary.size() > kSummaryLimitBytes + 2) __builtin_trap();
+    if (story->Title.size() > kTitleLimitBytes + 2) __builtin_trap();
+    if (story->Source.size() > kSourceLimitBytes + 2) __builtin_trap();
+    if (story->ID.size() > kLinkLimitBytes || story->URL.size() > kLinkLimitBytes) __builtin_trap();
+    for (const std::string* text : {&story->Title, &story->Summary, &story->Source, &story->ID, &story->URL})
+      if (!clean(*text)) __builtin_trap();
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/app_folders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -187,6 +188,45 @@ std::string encodeAppFolders(const std::vector<AppFolder>& folders) {
   return out;
 }
 
+Status checkAppFolderLimits(const std::vector<AppFolder>& folders) {
+  auto refuse = [](const std::string& why) {
+    return errorf("cannot save application folders: %s", why.c_str());
+  };
+  auto characters = [](std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  if (folders.size() > kMaxAppFolders)
+    return refuse(strprintf("%zu folders, at most %zu", folders.size(), kMaxAppFolders));
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const AppFolder& f = folders[i];
+    std::string which = strprintf("folder %zu", i + 1);
+    if (f.ID.size() > kMaxAppFolderIDBytes)
+      return refuse(strprintf("the id of %s is longer than %zu bytes", which.c_str(), kMaxAppFolderIDBytes));
+    if (characters(f.Name) > kMaxAppFolderNameChars)
+      return refuse(strprintf("the name of %s is longer than %zu characters", which.c_str(),
+                              kMaxAppFolderNameChars));
+    size_t members = std::max(f.Items.size(), f.ItemPaths.size());
+    if (members > kMaxAppFolderMembers)
+      return refuse(strprintf("%s holds %zu applications, at most %zu", which.c_str(), members,
+                              kMaxAppFolderMembers));
+    for (const auto& item : f.Items) {
+      if (item.Path.size() > kMaxAppFolderPathBytes || item.Name.size() > kMaxAppFolderPathBytes)
+        return refuse(strprintf("a path or name in %s is longer than %zu bytes", which.c_str(),
+                                kMaxAppFolderPathBytes));
+      if (item.IconDataURI.size() > kMaxAppFolderIconBytes)
+        return refuse(strprintf("an icon in %s is larger than %s", which.c_str(),
+                                formatByteSize(kMaxAppFolderIconBytes).c_str()));
+    }
+    for (const auto& path : f.ItemPaths)
+      if (path.size() > kMaxAppFolderPathBytes)
+        return refuse(strprintf("a path in %s is longer than %zu bytes", which.c_str(),
+                                kMaxAppFolderPathBytes));
+  }
+  return Status::Ok();
+}
+
 Result<std::string> appFoldersFilePath(const Environment& env) {
   return configFile(configDirFor(env), "app_folders.json");
 }
@@ -207,7 +247,11 @@ Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path) {
 }
 
 Status saveAppFoldersFile(const std::string& path, const std::vector<AppFolder>& folders) {
-  std::string encoded = encodeAppFolders(normalizeAppFolders(folders));
+  std::vector<AppFolder> normalized = normalizeAppFolders(folders);
+  if (Status st = checkAppFolderLimits(normalized); !st) return st;
+  std::string encoded = encodeAppFolders(normalized);
+  if (Status fits = fitsReadLimit(encoded, kLargeFileLimit, "application folders"); !fits)
+    return fits;
   Status guard = guardReplace(path, kLargeFileLimit, "application folders",
                               [](std::string_view content) {
                                 ContentCheck found;

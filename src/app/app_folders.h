@@ -43,13 +43,24 @@ std::vector<AppFolder> normalizeAppFolders(std::vector<AppFolder> folders);
 // and "<", ">", "&", U+2028, U+2029 escaped.
 std::string encodeAppFolders(const std::vector<AppFolder>& folders);
 
+// What a save accepts: more folders, or longer texts, than any launcher
+// makes are refused with an error saying which bound was passed.
+inline constexpr size_t kMaxAppFolders = 1000;
+inline constexpr size_t kMaxAppFolderMembers = 10000;
+inline constexpr size_t kMaxAppFolderNameChars = 200;
+inline constexpr size_t kMaxAppFolderIDBytes = 200;
+inline constexpr size_t kMaxAppFolderPathBytes = 4096;
+inline constexpr size_t kMaxAppFolderIconBytes = size_t{1} << 20;
+Status checkAppFolderLimits(const std::vector<AppFolder>& folders);
+
 // "app_folders.json" in env's configuration folder (created).
 Result<std::string> appFoldersFilePath(const Environment& env);
 // No file gives the empty list; a file that is not a regular file, is over
 // 16 MiB or cannot be decoded is an error.
 Result<std::vector<AppFolder>> loadAppFoldersFile(const std::string& path);
-// Refuses, with an error naming the file, to write over a file that exists
-// but cannot be read or decoded; keeps "app_folders.json.bad-<time>" before
+// Refuses folders past the bounds above or whose file would be larger than
+// its reader accepts (16 MiB); refuses, with an error naming the file, to
+// write over a file that exists but cannot be read or decoded; keeps "app_folders.json.bad-<time>" before
 // replacing one whose values partly fell back.
 Status saveAppFoldersFile(const std::string& path, const std::vector<AppFolder>& folders);
 // Milliseconds since the Unix epoch; 0 when there is no file.

@@ -237,6 +237,7 @@ AppSettings loadAppSettings(const Environment& env) {
 Status saveAppSettingsTo(const std::string& path, const AppSettings& settings,
                          const std::string& locale) {
   std::string encoded = encodeAppSettings(settings, locale);
+  if (Status fits = fitsReadLimit(encoded, kSmallFileLimit, "settings"); !fits) return fits;
   Status guard = guardReplace(path, kSmallFileLimit, "settings", [&](std::string_view content) {
     AppSettings scratch = defaultAppSettings(locale);
     return decodeOnto(content, scratch);

@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::unique_ptr<platform::SingleInstanceGuard> guard = std::move(acquired->guard);
+  // Saves cut short by a kill leave their temporary files behind.
+  if (size_t n = app::removeStaleTempFiles(app::configDirFor(processEnvironment())))
+    debugPrintf("removed %zu stale temporary files from the configuration folder", n);
 
   app::AppOptions options{profile.mode, profile.showWindowOnStart,
                           app::envFlag(processEnvironment(), "CALVENTA_KEEP_DESKTOP_ICONS")};

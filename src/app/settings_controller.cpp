@@ -34,11 +34,7 @@ std::string SettingsController::globalHotkey() const {
 
 Result<AppSettings> SettingsController::update(const std::function<void(AppSettings&)>& change) {
   std::lock_guard lock(storeMu_);
-  AppSettings s = deps_.store->load();
-  change(s);
-  Status st = deps_.store->save(s);
-  if (!st) return st.error();
-  return s;
+  return deps_.store->update(change);
 }
 
 // ---- setters ----

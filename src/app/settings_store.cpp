@@ -5,6 +5,10 @@
 
 #include <mutex>
 
+#include "common/file_io.h"
+#include "common/file_lock.h"
+#include "common/strings.h"
+
 namespace calventa::app {
 
 Result<std::string> configDirFor(const Environment& env) {
@@ -27,6 +31,8 @@ Result<std::string> configFile(const Result<std::string>& configDir, const std::
 
 namespace {
 
+constexpr std::chrono::seconds kUpdateLockWait{5};
+
 class FileSettingsStore final : public SettingsStore {
  public:
   FileSettingsStore(Result<std::string> dir, std::string locale)
@@ -44,6 +50,16 @@ class FileSettingsStore final : public SettingsStore {
     auto path = configFile(dir_, "settings.json");
     if (!path) return path.error();
     return saveAppSettingsTo(*path, settings, locale_);
+  }
+
+  Result<AppSettings> update(const std::function<void(AppSettings&)>& change) override {
+    auto lockPath = configFile(dir_, ".settings.json.lock");
+    if (!lockPath) return lockPath.error();
+    // The other process may be halfway through its own update: wait for it,
+    // so that neither writes back a value the other has just changed.
+    auto lock = FileLock::acquire(*lockPath, kUpdateLockWait);
+    if (!lock) return lock.error().wrap("save settings");
+    return SettingsStore::update(change);
   }
 
  private:
@@ -80,7 +96,20 @@ class FileFolderStore final : public FolderStore {
   std::mutex mu_;
 };
 
+bool isOurTempFile(const std::string& name) {
+  for (const char* base : {".settings.json.", ".app_folders.json."})
+    if (startsWith(name, base) && endsWith(name, ".tmp") &&
+        name.size() > std::string_view(base).size() + 4)
+      return true;
+  return false;
+}
+
 }  // namespace
+
+size_t removeStaleTempFiles(const Result<std::string>& configDir, std::chrono::seconds olderThan) {
+  if (!configDir) return 0;
+  return removeOldFilesNamed(*configDir, isOurTempFile, olderThan);
+}
 
 std::shared_ptr<SettingsStore> NewFileSettingsStore(Result<std::string> configDir,
                                                     std::string locale) {

@@ -2,7 +2,9 @@
 // so the controller can be run over stores the tests provide.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,14 @@ class SettingsStore {
   // Never fails: a missing or unreadable record gives the defaults.
   virtual AppSettings load() = 0;
   virtual Status save(const AppSettings& settings) = 0;
+  // Loads, changes and saves as one step that no other process's update
+  // can come between; gives what was saved.
+  virtual Result<AppSettings> update(const std::function<void(AppSettings&)>& change) {
+    AppSettings s = load();
+    change(s);
+    if (Status st = save(s); !st) return st.error();
+    return s;
+  }
 };
 
 class FolderStore {
@@ -41,8 +51,17 @@ Result<std::string> configPath(const Result<std::string>& configDir, const std::
 Result<std::string> configFile(const Result<std::string>& configDir, const std::string& name);
 
 // "settings.json" and "app_folders.json" in configDir, normalised for locale.
+// Updates of the settings hold a lock file beside them (".settings.json.lock")
+// shared by every process of the user.
 std::shared_ptr<SettingsStore> NewFileSettingsStore(Result<std::string> configDir,
                                                     std::string locale);
 std::shared_ptr<FolderStore> NewFileFolderStore(Result<std::string> configDir);
+
+// Removes what a save killed half-way left in configDir: our own temporary
+// files (".settings.json.*.tmp", ".app_folders.json.*.tmp") last changed more
+// than olderThan ago, so that a save running in the other process keeps its
+// file. Gives how many went.
+size_t removeStaleTempFiles(const Result<std::string>& configDir,
+                            std::chrono::seconds olderThan = std::chrono::seconds(60));
 
 }  // namespace calventa::app

@@ -43,6 +43,12 @@ Status refuse(const char* what, const std::string& why) {
 
 }  // namespace
 
+Status fitsReadLimit(std::string_view encoded, size_t limit, const char* what) {
+  if (encoded.size() <= limit) return Status::Ok();
+  return errorf("cannot save %s: %s is more than the %s that can be read back", what,
+                formatByteSize(encoded.size()).c_str(), formatByteSize(limit).c_str());
+}
+
 Status guardReplace(const std::string& path, size_t limit, const char* what,
                     const std::function<ContentCheck(std::string_view)>& check) {
   ReadFailure why = ReadFailure::None;

@@ -35,6 +35,10 @@ std::string describeFallbacks(const std::vector<Fallback>& fallbacks);
 // reads the file every 900 ms.
 void logStoredFileProblems(const std::string& path, const std::string& problems);
 
+// An error unless encoded is within limit, the most its reader accepts: a
+// file written past it would be refused at every later start.
+Status fitsReadLimit(std::string_view encoded, size_t limit, const char* what);
+
 // Call before replacing the file at path. Nothing there, or only white
 // space: go ahead. A file that cannot be read (a FIFO, a folder, too large,
 // no permission) or whose content is unusable: an error naming the file, and

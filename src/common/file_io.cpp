@@ -1,5 +1,6 @@
 #include "common/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +212,25 @@ Result<std::string> keepCopyAside(const std::string& path, std::string_view data
     return copy;
   }
   return errorf("keep a copy of %s: too many copies already", path.c_str());
+}
+
+size_t removeOldFilesNamed(const std::string& dir, const std::function<bool(const std::string&)>& matches,
+                           std::chrono::seconds olderThan) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  const std::time_t cutoff = std::time(nullptr) - olderThan.count();
+  size_t removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (!matches(name)) continue;
+    struct stat st;
+    // Only plain files: never a folder, and a link is removed as a link.
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) || st.st_mtime > cutoff) continue;
+    if (::unlinkat(::dirfd(d), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 }  // namespace calventa

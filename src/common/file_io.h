@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,12 @@ Result<std::string> keepCopyAside(const std::string& path, std::string_view data
 
 // Creates dir and its missing parents with mode; an existing folder is fine.
 Status makeDirectories(const std::string& dir, mode_t mode);
+
+// Removes the plain files and links directly in dir whose names match and
+// that were last changed more than olderThan ago; never a folder, and a link
+// goes as a link. Gives how many went.
+size_t removeOldFilesNamed(const std::string& dir, const std::function<bool(const std::string&)>& matches,
+                           std::chrono::seconds olderThan);
 
 // "1 MiB", "16 MiB", "512 bytes".
 std::string formatByteSize(size_t bytes);

@@ -30,10 +30,12 @@ struct AcquireResult {
 Result<AcquireResult> AcquireSingleInstance(const std::string& name,
                                             const Environment& env = processEnvironment());
 
-// Sends one message to the process whose window has that class; gives its reply.
+// Sends one message to the process whose window has that class; gives its
+// reply (one line of at most replyLimit bytes). timeout bounds the whole exchange.
 Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
                                         std::chrono::milliseconds timeout,
-                                        const Environment& env = processEnvironment());
+                                        const Environment& env = processEnvironment(),
+                                        size_t replyLimit = 4096);
 
 // Tries every 50 ms for up to 1.5 s to have the window of that class shown and raised.
 bool ActivateExistingWindow(const std::string& windowClass,

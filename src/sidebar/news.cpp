@@ -52,6 +52,12 @@ std::optional<std::string> urlPart(CURLU* u, CURLUPart part, unsigned flags) {
   return out;
 }
 
+// Plain text of a feed's markup, free of control characters, whether they
+// came as bytes or as character references.
+std::string feedText(std::string_view raw) {
+  return trimUnicodeSpace(dropControlCharacters(normalizeSnippet(dropControlCharacters(raw))));
+}
+
 bool contains(std::string_view s, std::string_view part) {
   return s.find(part) != std::string_view::npos;
 }
@@ -112,17 +118,17 @@ Result<FeedDocument> decodeFeed(const std::string& body) {
 }
 
 std::optional<NewsStory> buildStory(const std::string& label, const FeedItem& item) {
-  std::string link = sanitizeUtf8(trimSpace(item.link));
-  std::string title = sanitizeUtf8(normalizeSnippet(item.title));
-  if (link.empty() || title.empty()) return std::nullopt;
+  std::string link = trimSpace(dropControlCharacters(item.link));
+  std::string title = feedText(item.title);
+  if (link.empty() || title.empty() || link.size() > kLinkLimitBytes) return std::nullopt;
   NewsStory story;
   story.PublishedUnix = parseFeedTime(item.pubDate).value_or(0);
-  std::string guid = sanitizeUtf8(trimSpace(item.guid));
-  story.ID = guid.empty() ? link : guid;
-  story.Title = std::move(title);
+  std::string guid = trimSpace(dropControlCharacters(item.guid));
+  story.ID = guid.empty() || guid.size() > kLinkLimitBytes ? link : std::move(guid);
+  story.Title = truncateText(title, kTitleLimitBytes);
   story.Summary =
-      truncateText(sanitizeUtf8(normalizeSnippet(item.description)), kSummaryLimitBytes);
-  story.Source = sanitizeUtf8(label);
+      truncateText(feedText(item.description), kSummaryLimitBytes);
+  story.Source = truncateText(trimSpace(dropControlCharacters(label)), kSourceLimitBytes);
   story.URL = std::move(link);
   return story;
 }

@@ -15,6 +15,12 @@ namespace calventa::sidebar {
 
 inline constexpr size_t kMaxStoriesPerCategory = 8;
 inline constexpr size_t kSummaryLimitBytes = 140;
+// A feed's texts are outside input: each is bounded, so no feed can make a
+// state push or the cache file large.
+inline constexpr size_t kTitleLimitBytes = 300;
+inline constexpr size_t kSourceLimitBytes = 100;
+// A longer link is no story; a longer guid gives way to the link.
+inline constexpr size_t kLinkLimitBytes = 2048;
 
 enum class FeedProvider { BBC, TechCrunch };
 
@@ -52,7 +58,9 @@ Result<std::vector<NewsStory>> fetchFeedStories(const HttpClient& client,
                                                 const std::string& sourceName,
                                                 const std::string& feedAddress);
 
-// None when the item has no link or no title.
+// None when the item has no link or no title, or its link is longer than
+// kLinkLimitBytes. Title and source are cut on a character boundary and
+// every text loses its control characters.
 std::optional<NewsStory> buildStory(const std::string& label, const FeedItem& item);
 
 bool shouldSkipStory(const NewsStory& story);

@@ -14,6 +14,9 @@ namespace calventa::sidebar {
 
 namespace {
 
+// What loadCache reads; persistCache never writes more.
+constexpr size_t kCacheLimit = kLargeFileLimit;
+
 ServiceConfig trimmedConfig(ServiceConfig c) {
   c.locale = trimSpace(c.locale);
   return c;
@@ -197,7 +200,7 @@ sidebar::Snapshot Service::loadCache() const {
   std::string path = trimSpace(config_.cachePath);
   if (path.empty()) return {};
   ReadFailure why = ReadFailure::None;
-  auto text = readRegularFile(path, kLargeFileLimit, &why);
+  auto text = readRegularFile(path, kCacheLimit, &why);
   if (!text) {
     if (why != ReadFailure::NotFound) debugPrintf("sidebar cache not used: %s", text.message().c_str());
     return {};
@@ -234,6 +237,10 @@ Status Service::persistCache(const sidebar::Snapshot& s) const {
   } catch (const nlohmann::json::exception& e) {
     return errorf("encode sidebar cache: %s", e.what());
   }
+  // A file the next start would refuse is worse than the one in place.
+  if (text.size() > kCacheLimit)
+    return errorf("sidebar cache not written: %s exceeds the %s a start reads",
+                  formatByteSize(text.size()).c_str(), formatByteSize(kCacheLimit).c_str());
   if (Status st = writeFileAtomically(path, text, 0644); !st)
     return st.error().wrap("write sidebar cache");
   return Status::Ok();

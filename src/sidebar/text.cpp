@@ -274,6 +274,23 @@ std::string sanitizeUtf8(std::string_view text) {
   return out;
 }
 
+std::string dropControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    auto [cp, n] = decodeRune(text, i);
+    if (cp < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (!(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) {
+      out.append(text.substr(i, n));
+    } else if (isUnicodeSpace(cp)) {
+      out += ' ';
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string trimUnicodeSpace(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {

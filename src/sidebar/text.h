@@ -14,8 +14,8 @@ namespace calventa::sidebar {
 // trimmed and runs of it collapsed to one space.
 std::string normalizeSnippet(std::string_view text);
 
-// At most limit bytes: a longer text is cut at limit - 1 bytes (never inside
-// a character), trimmed at the end and given "…".
+// A text of more than limit bytes is cut at limit - 1 bytes (never inside a
+// character), trimmed at the end and given "…" (three bytes).
 std::string truncateText(std::string_view text, size_t limit);
 
 // Unix seconds of an RFC 1123, RFC 822 (numeric or letter zone) or RFC 3339
@@ -27,6 +27,11 @@ std::string htmlUnescape(std::string_view text);
 
 // Replaces each byte that is not part of valid UTF-8 with U+FFFD.
 std::string sanitizeUtf8(std::string_view text);
+
+// Valid UTF-8 without the C0 and C1 control characters and DEL (the white
+// space among them becomes a space): nothing a feed sends may reach the page
+// as a control character, nor grow six-fold as a JSON escape.
+std::string dropControlCharacters(std::string_view text);
 
 // Trims ASCII and Unicode white space at both ends.
 std::string trimUnicodeSpace(std::string_view text);

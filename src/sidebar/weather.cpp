@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/strings.h"
+#include "sidebar/text.h"
 
 namespace calventa::sidebar {
 
@@ -75,20 +76,33 @@ const json* firstOfList(const json& daily, const char* key) {
   return &list->front();
 }
 
+size_t countCharacters(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// A name of the geocoder's answer as stored and shown: bounded, no control characters.
+std::string placeName(const std::string& raw) {
+  return truncateText(trimSpace(dropControlCharacters(raw)), kLocationNameLimitBytes);
+}
+
 Result<WeatherLocation> resolveWith(const HttpClient& client, const std::string& geocodingBase,
                                     const std::string& query, const std::string& locale) {
   std::string q = trimSpace(query);
   if (q.empty()) return Error("weather location is empty");
+  if (countCharacters(q) > kMaxLocationQueryChars)
+    return errorf("weather location is too long (at most %zu characters)", kMaxLocationQueryChars);
   auto results = fetchGeocoding(client, geocodingBase, q, locale);
   if (!results) return results.error();
   if (results->empty()) return errorf("no weather location matched %s", quote(q).c_str());
   const auto& r = results->front();
   WeatherLocation loc;
   loc.Query = q;
-  loc.Name = trimSpace(r.Name);
-  loc.Admin1 = trimSpace(r.Admin1);
-  loc.Country = trimSpace(r.Country);
-  loc.Timezone = trimSpace(r.Timezone);
+  loc.Name = placeName(r.Name);
+  loc.Admin1 = placeName(r.Admin1);
+  loc.Country = placeName(r.Country);
+  loc.Timezone = placeName(r.Timezone);
   loc.Latitude = r.Latitude;
   loc.Longitude = r.Longitude;
   return loc;
@@ -98,10 +112,8 @@ Result<WeatherLocation> resolveWith(const HttpClient& client, const std::string&
 
 Result<WeatherLocation> ResolveWeatherLocation(const std::string& query, const std::string& locale,
                                                const ServiceConfig& config, std::shared_ptr<Canceller> canceller) {
-  std::string q = trimSpace(query);
-  if (q.empty()) return Error("weather location is empty");
   HttpClient client(config.httpTimeout, std::move(canceller));
-  return resolveWith(client, config.geocodingBase, q, locale);
+  return resolveWith(client, config.geocodingBase, query, locale);
 }
 
 Result<std::vector<GeocodingResult>> fetchGeocoding(const HttpClient& client,

@@ -18,6 +18,12 @@ struct GeocodingResult {
   double Latitude = 0, Longitude = 0;
 };
 
+// What the user may type for a place, in characters; a longer text is
+// refused before anything is sent.
+inline constexpr size_t kMaxLocationQueryChars = 200;
+// The place's names as the geocoder gives them are cut to this many bytes.
+inline constexpr size_t kLocationNameLimitBytes = 200;
+
 // Resolves what the user typed to the first match, with its own client on
 // config's hosts; canceller (may be null) ends the request early.
 Result<WeatherLocation> ResolveWeatherLocation(const std::string& query, const std::string& locale,

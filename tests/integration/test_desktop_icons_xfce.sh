@@ -57,9 +57,12 @@ for start in 2 1; do
   start_shell
   [ "$(marker_holds)" = "$start" ] || fail "the marker holds '$(marker_holds)', want $start"
   # What the state reports is what the desktop shows, whoever changed it.
-  "$CALVENTACTL" state | grep -q '"desktopIconsHidden": true' || fail "state: icons not hidden"
+  "$CALVENTACTL" state >"$WORK/state.json" 2>&1
+  grep -q '"desktopIconsHidden": true' "$WORK/state.json" || fail "state: icons not hidden: $(grep -m1 -E 'desktopIcons|calventactl' "$WORK/state.json")"
   xfconf-query -c xfce4-desktop -p /desktop-icons/style -s 2
-  "$CALVENTACTL" state | grep -q '"desktopIconsHidden": false' || fail "state missed the change"
+  "$CALVENTACTL" state >"$WORK/state.json" 2>&1
+  grep -q '"desktopIconsHidden": false' "$WORK/state.json" \
+    || fail "state missed the change: $(grep -m1 -E 'desktopIcons|calventactl' "$WORK/state.json"), style $(style)"
   xfconf-query -c xfce4-desktop -p /desktop-icons/style -s 0
   stop_shell quit
   style_is "$start" || fail "after quit: style $(style), want $start"

@@ -18,6 +18,14 @@ if command -v xfwm4 >/dev/null && command -v dbus-daemon >/dev/null; then
   wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && have_wm=1
 fi
 
+# With no shell running, state says so rather than answer for one.
+if "$CALVENTACTL" state >"$WORK/state.out" 2>"$WORK/state.err"; then
+  fail "calventactl state answered without a shell: $(head -c 200 "$WORK/state.out")"
+fi
+grep -q "no running shell process" "$WORK/state.err" || fail "state without a shell: $(cat "$WORK/state.err")"
+"$CALVENTACTL" state --computed | grep -q '"viewMode": "orb"' || fail "state --computed printed no state"
+pass "calventactl state without a shell says so; --computed still prints one"
+
 spawn shell "$CALVENTA"
 shell_pid=$LAST_PID
 win=$(await_window 30 CalventaShellWindow) || fail "no visible CalventaShellWindow"
@@ -92,6 +100,8 @@ sleep 0.5
 shape_is "$ORB_ELLIPSE" || fail "the pointer beside the orb expanded it"
 "$CALVENTACTL" expand || fail "calventactl expand failed"
 wait_until 5 shape_is "793x423+0+0" || fail "calventactl expand did not expand"
+# The running shell answers, not a state computed beside it.
+"$CALVENTACTL" state | grep -q '"viewMode": "panel"' || fail "calventactl state does not show the open panel"
 sleep 1  # past the pause after expanding: the pointer is on the panel, it stays open
 shape_is "793x423+0+0" || fail "the panel collapsed with the pointer on it"
 "$CALVENTACTL" collapse || fail "calventactl collapse failed"

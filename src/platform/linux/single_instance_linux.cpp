@@ -9,14 +9,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/user_folders.h"
 #include "common/strings.h"
+#include "platform/linux/socket_io.h"
 #include "platform/single_instance.h"
 
 namespace calventa::platform {
@@ -24,6 +29,12 @@ namespace calventa::platform {
 namespace {
 
 constexpr size_t kMaxMessage = 4096;
+// Each connection is served on its own thread, so a slow peer delays only
+// itself; its request must arrive whole within kRequestTime and its reply be
+// taken within kReplyTime. Past kMaxClients at once a peer is told "busy".
+constexpr size_t kMaxClients = 8;
+constexpr std::chrono::seconds kRequestTime{2};
+constexpr std::chrono::seconds kReplyTime{5};
 
 Result<std::string> instanceDir(const Environment& env) {
   auto runtime = userFoldersFor(env).runtime;
@@ -95,33 +106,6 @@ bool peerIsSameUser(int fd) {
   return cred.uid == ::getuid();
 }
 
-// Reads until a line feed, EOF, the size cap or the deadline.
-std::string readLine(int fd, int timeoutMs) {
-  std::string out;
-  char buf[512];
-  while (out.size() < kMaxMessage) {
-    pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, timeoutMs);
-    if (r <= 0) break;
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.find('\n') != std::string::npos) break;
-  }
-  if (auto nl = out.find('\n'); nl != std::string::npos) out.resize(nl);
-  return out;
-}
-
-void writeAll(int fd, const std::string& text) {
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    off += static_cast<size_t>(n);
-  }
-}
-
 class LinuxInstanceGuard final : public SingleInstanceGuard {
  public:
   LinuxInstanceGuard(int lockFd, std::string dir) : lockFd_(lockFd), dir_(std::move(dir)) {}
@@ -183,18 +167,61 @@ class LinuxInstanceGuard final : public SingleInstanceGuard {
       pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
       int r = ::poll(fds, 2, -1);
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0 || (fds[1].revents & POLLIN)) return;
+      if (r < 0 || (fds[1].revents & POLLIN)) break;
       if (!(fds[0].revents & POLLIN)) continue;
       int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (conn < 0) continue;
-      if (peerIsSameUser(conn)) {
-        std::string message = trimSpace(readLine(conn, 1000));
-        std::string reply = message.empty() ? "error: empty message" : handler(message);
-        writeAll(conn, reply + "\n");
+      reapClients(false);
+      if (!peerIsSameUser(conn)) {
+        ::close(conn);
+      } else if (clients_.size() >= kMaxClients) {
+        writeAll(conn, "error: busy\n", SteadyClock::now() + std::chrono::milliseconds(100));
+        ::close(conn);
+      } else {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+          clients_.push_back({std::thread([this, conn, &handler, done] {
+                                exchange(conn, handler);
+                                done->store(true);
+                              }),
+                              done});
+        } catch (const std::system_error&) {
+          ::close(conn);
+        }
       }
-      ::close(conn);
+    }
+    // The stop byte stays unread, so every exchange sees it and ends.
+    reapClients(true);
+  }
+
+  void exchange(int conn, const std::function<std::string(const std::string&)>& handler) {
+    bool complete = false;
+    std::string message = trimSpace(
+        readLine(conn, kMaxMessage, SteadyClock::now() + kRequestTime, stopPipe_[0], &complete));
+    // Half a request is never acted on.
+    std::string reply = !complete       ? "error: request incomplete"
+                        : message.empty() ? "error: empty message"
+                                          : handler(message);
+    writeAll(conn, reply + "\n", SteadyClock::now() + kReplyTime, stopPipe_[0]);
+    ::close(conn);
+  }
+
+  // Joins the finished exchanges, or all of them.
+  void reapClients(bool all) {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      if (all || it->done->load()) {
+        it->thread.join();
+        it = clients_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
+
+  struct Client {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
 
   int lockFd_ = -1;
   int listenFd_ = -1;
@@ -202,6 +229,7 @@ class LinuxInstanceGuard final : public SingleInstanceGuard {
   std::string socketPath_;
   const std::string dir_;  // the instance folder the lock is in
   std::thread thread_;
+  std::vector<Client> clients_;  // the serving thread's alone
 };
 
 }  // namespace
@@ -223,7 +251,8 @@ Result<AcquireResult> AcquireSingleInstance(const std::string& name, const Envir
 }
 
 Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
-                                        std::chrono::milliseconds timeout, const Environment& env) {
+                                        std::chrono::milliseconds timeout, const Environment& env,
+                                        size_t replyLimit) {
   auto dir = instanceDir(env);
   if (!dir) return dir.error();
   const std::string path = socketPath(*dir, windowClass);
@@ -240,11 +269,14 @@ Result<std::string> SendInstanceMessage(const std::string& windowClass, const st
     ::close(fd);
     return errorf("%s is held by another user", path.c_str());
   }
-  writeAll(fd, message + "\n");
+  auto deadline = SteadyClock::now() + timeout;
+  writeAll(fd, message + "\n", deadline);
   ::shutdown(fd, SHUT_WR);
-  std::string reply = readLine(fd, static_cast<int>(timeout.count()));
+  std::string reply = readLine(fd, replyLimit + 1, deadline);
   ::close(fd);
   if (reply.empty()) return Error("no reply from the running instance");
+  if (reply.size() > replyLimit)
+    return errorf("the reply of the running instance is larger than %zu bytes", replyLimit);
   return reply;
 }
 

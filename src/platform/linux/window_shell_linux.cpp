@@ -12,11 +12,13 @@
 #include <mutex>
 
 #include "common/debug_log.h"
+#include "common/restart_budget.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
 #include "host/navigation_policy.h"
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
+#include "platform/linux/page_failure_linux.h"
 #include "platform/linux/page_zoom_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/linux/web_paint_linux.h"
@@ -342,6 +344,13 @@ class LinuxWindowShell final : public WindowShell {
   static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      gpointer data) {
     auto* self = static_cast<LinuxWindowShell*>(data);
+    // A process that ends at once again and again is not restarted forever.
+    if (!self->pageReloads_.allowRestart(std::chrono::steady_clock::now())) {
+      self->log(LogLevel::Error, strprintf("web process ended (reason %d) too often; page not reloaded",
+                                           static_cast<int>(reason)));
+      showPageFailure([view] { webkit_web_view_reload(view); });
+      return;
+    }
     self->log(LogLevel::Error, strprintf("web process ended (reason %d); reloading the page",
                                          static_cast<int>(reason)));
     webkit_web_view_reload(view);
@@ -354,6 +363,7 @@ class LinuxWindowShell final : public WindowShell {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool pageLoaded_ = false;  // main thread only
+  RestartBudget pageReloads_{3, std::chrono::minutes(1)};  // main thread only
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};

@@ -174,6 +174,51 @@ TEST_F(Folders, UndecodableFileIsAnErrorAndLeftAlone) {
   EXPECT_TRUE(nothing->empty());
 }
 
+// What the reader would refuse, or no launcher makes, is refused with a
+// clear error and the file stays as it was.
+TEST_F(Folders, SizeBoundsRefuseAndKeepTheFile) {
+  std::string path = *appFoldersFilePath(env());
+  AppFolder ok{"a", "A", {"/x"}, {}};
+  ASSERT_TRUE(saveAppFoldersFile(path, {ok}).ok());
+  const std::string before = readFile(path);
+  auto withName = [](std::string name) { return AppFolder{"id", std::move(name), {"/p"}, {}}; };
+  auto withIcon = [](size_t bytes) {
+    return AppFolder{"id", "N", {}, {{"/p", "", "data:image/png;base64," + std::string(bytes, 'A')}}};
+  };
+  std::vector<std::string> manyPaths;
+  for (int i = 0; i < 10001; ++i) manyPaths.push_back("/app/" + std::to_string(i));
+  std::string accents;
+  for (int i = 0; i < 201; ++i) accents += "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::vector<AppFolder> folders;
+    const char* wantPart;
+  } cases[] = {
+      {"200,000 folders", std::vector<AppFolder>(200000, ok), "200000 folders, at most 1000"},
+      {"long name", {ok, withName(accents)}, "the name of folder 2 is longer than 200 characters"},
+      {"long id", {AppFolder{std::string(201, 'i'), "N", {}, {}}}, "the id of folder 1"},
+      {"many members", {AppFolder{"id", "N", manyPaths, {}}}, "holds 10001 applications"},
+      {"long path", {AppFolder{"id", "N", {"/" + std::string(5000, 'p')}, {}}}, "longer than 4096 bytes"},
+      {"huge icon", {withIcon(2 << 20)}, "larger than 1 MiB"},
+      {"file past 16 MiB", std::vector<AppFolder>(20, withIcon(1000 * 1000)),
+       "is more than the 16 MiB that can be read back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status st = saveAppFoldersFile(path, c.folders);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.message().rfind("cannot save application folders: ", 0), 0u) << st.message();
+    EXPECT_NE(st.message().find(c.wantPart), std::string::npos) << st.message();
+    EXPECT_EQ(readFile(path), before);
+  }
+  // At the bounds: 200 two-byte characters are a name.
+  accents.resize(400);
+  ASSERT_TRUE(saveAppFoldersFile(path, {withName(accents)}).ok());
+  auto loaded = loadAppFoldersFile(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EXPECT_EQ((*loaded)[0].Name, accents);
+}
+
 TEST_F(Folders, FailedSaveLeavesNoTemporaryFile) {
   std::string path = *appFoldersFilePath(env());
   std::filesystem::create_directories(path);

@@ -206,6 +206,19 @@ TEST_F(Settings, SaveKeepsTheModeOfAnExistingFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(Settings, ARecordTheReaderWouldRefuseIsNotSaved) {
+  ASSERT_TRUE(saveAppSettings(AppSettings{}, env()).ok());
+  const std::string before = readFile(settingsPath());
+  AppSettings big;
+  big.Sidebar.WeatherLocation = {"q", std::string(2 << 20, 'n'), "", "", "", 1, 2};
+  Status st = saveAppSettings(big, env());
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.message().rfind("cannot save settings: ", 0), 0u) << st.message();
+  EXPECT_NE(st.message().find("more than the 1 MiB that can be read back"), std::string::npos)
+      << st.message();
+  EXPECT_EQ(readFile(settingsPath()), before);
+}
+
 TEST_F(Settings, FailedReplaceLeavesNoTemporaryFile) {
   // A folder where the file should be: nothing is written, nothing left over.
   std::filesystem::create_directories(settingsPath());

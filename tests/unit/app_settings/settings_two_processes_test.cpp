@@ -9,6 +9,7 @@
 
 #include "app/app_settings.h"
 #include "app/json_fields.h"
+#include "app/settings_store.h"
 #include "common/file_io.h"
 #include "temp_home.h"
 
@@ -43,6 +44,31 @@ TEST(SettingsFileChild, DISABLED_WriterLoop) {
   EXPECT_EQ(saveErrors, 0);
 }
 
+// Run in each child: update one value of its own over and over, as a setter
+// does, and count the times it found its last value undone by the other.
+TEST(SettingsFileChild, DISABLED_UpdateLoop) {
+  const Environment& env = processEnvironment();
+  auto id = env.get("CALVENTA_SETTINGS_CHILD");
+  ASSERT_TRUE(id.has_value());
+  auto store = NewFileSettingsStore(configDirFor(env), "en-US");
+  const bool sizes = *id == "sizes";
+  std::string last = sizes ? "100" : "system";
+  int reverted = 0, errors = 0;
+  for (int i = 0; i < kIterations; ++i) {
+    std::string next = sizes ? std::to_string(60 + i % 100) : (i % 2 ? "light" : "dark");
+    auto saved = store->update([&](AppSettings& s) {
+      std::string found = sizes ? std::to_string(s.UISizePercent) : s.ThemeMode;
+      if (found != last) ++reverted;
+      if (sizes) s.UISizePercent = std::stoi(next);
+      else s.ThemeMode = next;
+    });
+    if (saved.ok()) last = next;
+    else ++errors;
+  }
+  EXPECT_EQ(reverted, 0) << "changes of this process undone by the other";
+  EXPECT_EQ(errors, 0);
+}
+
 class TwoProcesses : public calventa::testing::TempHomeTest {
  protected:
   // This process's environment with the private home's variables in place
@@ -61,7 +87,40 @@ class TwoProcesses : public calventa::testing::TempHomeTest {
     vars.push_back("CALVENTA_SETTINGS_CHILD=" + id);
     return vars;
   }
+
+  // Runs the test of that name in one child per id and waits for them all.
+  void runChildren(const char* test, std::initializer_list<const char*> ids) {
+    std::vector<pid_t> children;
+    for (const char* id : ids) {
+      std::vector<std::string> vars = childEnvironment(id);
+      std::vector<char*> envp;
+      for (auto& v : vars) envp.push_back(v.data());
+      envp.push_back(nullptr);
+      std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + test,
+                                       "--gtest_also_run_disabled_tests", "--gtest_brief=1"};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " failed";
+    }
+  }
 };
+
+// The shell changing sizes while the settings process changes the theme:
+// each update reads, changes and writes with the other kept out.
+TEST_F(TwoProcesses, UpdatesNeverUndoTheOtherProcesssChanges) {
+  runChildren("SettingsFileChild.DISABLED_UpdateLoop", {"sizes", "themes"});
+  AppSettings end = loadAppSettings(env());
+  EXPECT_EQ(end.UISizePercent, 60 + (kIterations - 1) % 100);
+  EXPECT_EQ(end.ThemeMode, (kIterations - 1) % 2 ? "light" : "dark");
+}
 
 TEST_F(TwoProcesses, NeverReadAPartialFileNorFallBack) {
   AppSettings start;
@@ -69,27 +128,7 @@ TEST_F(TwoProcesses, NeverReadAPartialFileNorFallBack) {
   start.Sidebar.NewsCategories = kMarkerCategories;
   ASSERT_TRUE(saveAppSettings(start, env()).ok());
 
-  std::vector<pid_t> children;
-  for (const char* id : {"1", "2"}) {
-    std::vector<std::string> vars = childEnvironment(id);
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {"/proc/self/exe",
-                                     "--gtest_filter=SettingsFileChild.DISABLED_WriterLoop",
-                                     "--gtest_also_run_disabled_tests", "--gtest_brief=1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " failed";
-  }
+  runChildren("SettingsFileChild.DISABLED_WriterLoop", {"1", "2"});
   AppSettings end = loadAppSettings(env());
   EXPECT_EQ(end.ThemeMode, "dark");
   EXPECT_EQ(end.Sidebar.NewsCategories, kMarkerCategories);

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "fakes/private_home.h"
 #include "platform/single_instance.h"
@@ -84,6 +91,77 @@ TEST_F(SingleInstanceTest, MessagesReachTheHolderInADeepRuntimeFolder) {
   ASSERT_TRUE(held->guard->Release().ok());
   EXPECT_FALSE(std::filesystem::exists(deep + "/calventa/CalventaShellWindow.sock"));
   EXPECT_FALSE(SendInstanceMessage("CalventaShellWindow", "state", std::chrono::seconds(1), env_).ok());
+}
+
+// A raw local client of the shell's socket, doing what a well-behaved one would not.
+int connectRaw(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the peer sends until it closes (or 20 s pass).
+std::string readUntilClosed(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) return out + "<no end>";
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// One client sending a byte now and then, another never reading its large
+// reply: both are cut off in time, and neither delays anyone else.
+TEST_F(SingleInstanceTest, SlowPeersHoldUpNobody) {
+  auto held = AcquireSingleInstance("Local\\Calventa.Shell.Singleton", env_);
+  ASSERT_TRUE(held.ok() && held->acquired);
+  const std::string big(8 << 20, 'x');
+  ASSERT_TRUE(held->guard
+                  ->Listen("CalventaShellWindow",
+                           [&](const std::string& m) { return m == "big" ? big : "got " + m; })
+                  .ok());
+  const std::string path = dir_ + "/calventa/CalventaShellWindow.sock";
+
+  int stalled = connectRaw(path);
+  ASSERT_GE(stalled, 0);
+  ASSERT_EQ(::write(stalled, "big\n", 4), 4);
+  auto asked = std::chrono::steady_clock::now();
+  int dribbler = connectRaw(path);
+  ASSERT_GE(dribbler, 0);
+  std::atomic<bool> stop{false};
+  std::thread dribble([&] {
+    for (int i = 0; i < 100 && !stop; ++i) {
+      if (::send(dribbler, "s", 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Served one at a time, this waited behind either of the two for good.
+  auto reply = SendInstanceMessage("CalventaShellWindow", "state", std::chrono::seconds(3), env_);
+  EXPECT_TRUE(reply.ok()) << reply.message();
+  if (reply.ok()) EXPECT_EQ(*reply, "got state");
+
+  std::string dribbled = readUntilClosed(dribbler);
+  stop = true;
+  dribble.join();
+  EXPECT_EQ(dribbled, "error: request incomplete\n") << "half a request is not acted on";
+  // Taken only once the time for taking it is up (5 s); reading sooner would let it through.
+  std::this_thread::sleep_until(asked + std::chrono::seconds(7));
+  std::string taken = readUntilClosed(stalled);
+  EXPECT_LT(taken.size(), big.size()) << "the reply nobody took was cut off";
+  ::close(dribbler);
+  ::close(stalled);
+  ASSERT_TRUE(held->guard->Release().ok());
 }
 
 TEST_F(SingleInstanceTest, ActivationGivesUpAfterAboutOneAndAHalfSeconds) {

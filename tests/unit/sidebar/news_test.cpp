@@ -8,6 +8,7 @@
 
 #include "common/debug_log.h"
 #include "local_server.h"
+#include "common/utf8.h"
 #include "sidebar/news.h"
 
 namespace calventa::sidebar {
@@ -154,6 +155,55 @@ TEST(BuildStory, RequiresLinkAndTitle) {
   EXPECT_EQ(s->Summary, std::string(139, 'x') + "\xE2\x80\xA6");
   EXPECT_EQ(s->Source, "Label");
   EXPECT_EQ(s->PublishedUnix, 1747659282);
+}
+
+bool validUtf8WithoutControls(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    size_t n = decodeUTF8(s, i, cp);
+    if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A hostile feed's texts come out bounded, cut on a character boundary and
+// free of control characters.
+TEST(BuildStory, BoundsTextsAndDropsControlCharacters) {
+  const std::string huge(1900 * 1000, 'x');
+  std::string controls;
+  for (int i = 0; i < 200000; ++i) controls += "\x01\x1b[31m\x7f\xC2\x9B";
+  std::string accents;
+  for (int i = 0; i < 200000; ++i) accents += "\xC3\xA9";  // e-acute, two bytes each
+  struct Case {
+    const char* name;
+    FeedItem item;
+    std::string label;
+    std::string wantTitle;  // empty: only the bounds are checked
+  } cases[] = {
+      {"huge title", {huge, "", "https://x/1", "", ""}, "L", ""},
+      {"control characters", {"A\x01" "B\x1b[31mC\x7f\xC2\x9B D\tE\nF\xC2\x85G", "", "https://x/2", "", ""}, "L",
+       "AB[31mC D E F G"},
+      {"huge title of controls", {controls, "", "https://x/3", "", ""}, "L", ""},
+      {"two-byte characters", {accents, "", "https://x/4", "", ""}, "L", ""},
+      {"huge source", {"T", "", "https://x/5", "", ""}, huge + "\x01", "T"},
+      {"huge guid", {"T", "", "https://x/6", huge, ""}, "L", "T"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = buildStory(c.label, c.item);
+    ASSERT_TRUE(s.has_value());
+    if (!c.wantTitle.empty()) EXPECT_EQ(s->Title, c.wantTitle);
+    for (const std::string* text : {&s->Title, &s->Summary, &s->Source, &s->ID, &s->URL})
+      EXPECT_TRUE(validUtf8WithoutControls(*text)) << text->substr(0, 80);
+    // A cut text ends in the three-byte ellipsis after at most limit - 1 bytes.
+    EXPECT_LE(s->Title.size(), kTitleLimitBytes + 2);
+    EXPECT_LE(s->Source.size(), kSourceLimitBytes + 2);
+    EXPECT_LE(s->ID.size(), kLinkLimitBytes);
+  }
+  // A title of controls alone is no title; a link past the bound is no link.
+  EXPECT_FALSE(buildStory("L", FeedItem{"\x01\x02", "", "https://x/7", "", ""}).has_value());
+  EXPECT_FALSE(buildStory("L", FeedItem{"T", "", "https://x/" + huge, "", ""}).has_value());
 }
 
 class NewsFetch : public ::testing::Test {

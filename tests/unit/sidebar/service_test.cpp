@@ -226,6 +226,39 @@ TEST_F(SidebarService, UnreadableCacheGivesEmptySnapshot) {
   EXPECT_EQ(initial.Weather.LocationLabel, "Shanghai");
 }
 
+// Feeds whose titles are near a megabyte of text and control characters: the
+// snapshot stays small and the cache written is one the next start reads.
+TEST_F(SidebarService, HostileFeedTitlesKeepTheCacheSmallAndReadable) {
+  std::string title;
+  while (title.size() < 900 * 1000) title += "\x01\x02\x03news";  // twice in a body under 2 MiB
+  for (const char* p : {"/news/rss.xml", "/news/technology/rss.xml", "/feed/",
+                        "/category/artificial-intelligence/feed/"})
+    server.serve(p, 200, "<rss><channel><title>" + title + "</title><item><title>" + title +
+                             "</title><link>https://example.org" + p + "</link></item></channel></rss>");
+  start();
+  ASSERT_TRUE(waitIdle());
+  Snapshot now = service->Snapshot();
+  ASSERT_TRUE(now.News.Ready);
+  EXPECT_LT(ojson(now).dump().size(), size_t{64} << 10);
+  EXPECT_LT(fs::file_size(config.cachePath), size_t{64} << 10);
+  Snapshot reread = Service(config).loadCache();
+  ASSERT_EQ(reread.News.Categories["top"].size(), 1u) << "the cache was refused on reading";
+  EXPECT_EQ(reread.News.Categories["top"][0].Title.substr(0, 8), "newsnews");
+}
+
+TEST_F(SidebarService, CacheTheReaderWouldRefuseIsNotWritten) {
+  Snapshot small;
+  small.Weather.LocationLabel = "Small";
+  Service s(config);
+  ASSERT_TRUE(s.persistCache(small).ok());
+  Snapshot big;
+  big.Weather.LocationLabel = std::string(17 << 20, 'x');
+  Status st = s.persistCache(big);
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("16 MiB"), std::string::npos) << st.message();
+  EXPECT_EQ(s.loadCache().Weather.LocationLabel, "Small") << "the readable cache stays";
+}
+
 TEST_F(SidebarService, FailureAfterSuccessKeepsDataAndSetsError) {
   start();
   ASSERT_TRUE(waitIdle());

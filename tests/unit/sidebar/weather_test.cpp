@@ -230,6 +230,37 @@ TEST(ResolveWeatherLocation, FirstResultTrimmed) {
             "count=1&format=json&language=en&name=S%C3%A3o+Paulo+%26+Co");
 }
 
+// A typed place is bounded before anything is sent, and the names the
+// geocoder gives back are bounded before they are stored.
+TEST(ResolveWeatherLocation, QueriesAndNamesAreBounded) {
+  LocalServer server;
+  ServiceConfig config;
+  config.geocodingBase = server.base();
+  const std::string longName(100 * 1000, 'n');
+  server.serve("/v1/search", 200,
+               R"({"results":[{"name":")" + longName + R"(\u0007","admin1":")" + longName +
+                   R"(","country":"C","timezone":"T","latitude":1,"longitude":2}]})");
+  std::string twoHundred;
+  for (int i = 0; i < 200; ++i) twoHundred += "\xC3\xA9";  // 200 characters, 400 bytes
+  for (const std::string& tooLong : {std::string(1 << 20, 'a'), twoHundred + "x"}) {
+    auto loc = ResolveWeatherLocation(tooLong, "en-US", config);
+    EXPECT_EQ(loc.message(), "weather location is too long (at most 200 characters)");
+  }
+  // The same for a stored place without coordinates, as the refresh looks it up.
+  HttpClient client(5s);
+  EXPECT_EQ(fetchWeather(client, config, {std::string(1 << 20, 'a'), "", "", "", "", 0, 0}).message(),
+            "weather location is too long (at most 200 characters)");
+  EXPECT_TRUE(server.requests().empty()) << "a query past the bound was sent";
+
+  auto loc = ResolveWeatherLocation(twoHundred, "en-US", config);
+  ASSERT_TRUE(loc.ok()) << loc.message();
+  EXPECT_EQ(loc->Query, twoHundred);
+  EXPECT_LE(loc->Name.size(), kLocationNameLimitBytes + 2);  // the ellipsis after limit - 1 bytes
+  EXPECT_LE(loc->Admin1.size(), kLocationNameLimitBytes + 2);
+  EXPECT_EQ(loc->Name.find('\x07'), std::string::npos);
+  EXPECT_EQ(loc->Country, "C");
+}
+
 TEST(ResolveWeatherLocation, Failures) {
   LocalServer server;
   ServiceConfig config;
