@@ -13,30 +13,13 @@
 #include <random>
 
 #include "common/strings.h"
+#include "common/unique_fd.h"
 
 namespace calventa {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 std::string randomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}() ^

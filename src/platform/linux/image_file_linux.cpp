@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "common/unique_fd.h"
 #include "platform/linux/desktop_entry_linux.h"
 
 namespace calventa::platform {
@@ -48,20 +49,6 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
                              std::max(1, static_cast<int>(height * scale)));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<DecodedImage> decodeImageFile(const std::string& path, int fit, const ImageLimits& limits,
@@ -76,7 +63,7 @@ Result<DecodedImage> decodeImageFile(const std::string& path, int fit, const Ima
   // Non-blocking: a FIFO without a writer would otherwise hold the caller for good.
   int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (raw < 0) return fail(DecodeFailure::NotRegular, errorf("open %s: %s", path.c_str(), std::strerror(errno)));
-  Fd fd(raw);
+  UniqueFd fd(raw);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0)
     return fail(DecodeFailure::NotRegular, errorf("stat %s: %s", path.c_str(), std::strerror(errno)));
