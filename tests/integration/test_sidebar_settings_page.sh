@@ -160,7 +160,8 @@ pass "the slider saved uiSizePercent $(json_value uiSizePercent)"
 # disabled, and skipped, on a desktop without a switch (this test names none).
 [ ! -e "$autostart" ] || fail "an autostart entry exists before it was switched on"
 tabs=(Tab Tab Tab Tab Tab Tab Tab)
-if "$CALVENTACTL" state | grep -q '"desktopIconsNote"'; then tabs=(Tab Tab Tab Tab Tab Tab); fi
+# No shell runs here (only the settings window): the state a shell would start with.
+if "$CALVENTACTL" state --computed | grep -q '"desktopIconsNote"'; then tabs=(Tab Tab Tab Tab Tab Tab); fi
 xdotool key --delay 80 "${tabs[@]}" space
 wait_until 10 test -f "$autostart" || fail "switching autostart on wrote no $autostart"
 grep -q "^Exec=.*calventa" "$autostart" || fail "the autostart entry does not start calventa: $(cat "$autostart")"
