@@ -162,10 +162,15 @@ class LinuxFileIcons final : public FileIcons {
       }
       names.push_back("application-x-executable");
     } else {
-      if (!isDirectory && looksLikeImage(path))
-        if (auto picture = pictureOf(path, size)) return std::move(*picture);
+      // One guess by name serves both the picture and the type's icon.
+      gboolean uncertain = FALSE;
       gchar* type = isDirectory ? g_strdup("inode/directory")
-                                : g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+                                : g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
+      if (!isDirectory && !uncertain && isDecodableImageType(type))
+        if (auto picture = pictureOf(path, size)) {
+          g_free(type);
+          return std::move(*picture);
+        }
       GPtr<GIcon> icon(g_content_type_get_icon(type));
       g_free(type);
       names = namesOf(icon.get());

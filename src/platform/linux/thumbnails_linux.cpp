@@ -94,12 +94,17 @@ Status savePNG(GdkPixbuf* pb, const std::string& file, const std::vector<std::pa
 
 }  // namespace
 
+bool isDecodableImageType(const char* contentType) {
+  gchar* mime = contentType ? g_content_type_get_mime_type(contentType) : nullptr;
+  bool image = mime && decodableTypes().count(mime) > 0;
+  g_free(mime);
+  return image;
+}
+
 bool looksLikeImage(const std::string& path) {
   gboolean uncertain = FALSE;
   gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  bool image = !uncertain && mime && decodableTypes().count(mime) > 0;
-  g_free(mime);
+  bool image = !uncertain && isDecodableImageType(type);
   g_free(type);
   return image;
 }

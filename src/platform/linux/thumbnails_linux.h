@@ -20,6 +20,8 @@ namespace calventa::platform {
 
 // Whether path names a picture a loader here can decode, by its name alone.
 bool looksLikeImage(const std::string& path);
+// The same for a content type already guessed.
+bool isDecodableImageType(const char* contentType);
 
 class ThumbnailCache {
  public:
