@@ -38,14 +38,19 @@ stop_shell() {  # how: quit | TERM
 }
 
 # Records every change of the channel from now on (xfconf-query -m), ready
-# once it has seen a change of a property of its own.
+# once it has seen a change of a property of its own. The monitor subscribes
+# a moment after it starts, and setting a property to the value it already
+# holds reports nothing, so every probe writes a new value.
 watch_count=0
+probe_change() {
+  xfconf-query -c xfce4-desktop -p /calventa-test/probe -n -t string -s "$(date +%s.%N)"
+  grep -q /calventa-test/probe "$WORK/$watch_name.out"
+}
 watch_style() {
   watch_count=$((watch_count + 1)); watch_name=watch$watch_count
   spawn "$watch_name" stdbuf -oL xfconf-query -c xfce4-desktop -m
   watch_pid=$LAST_PID
-  wait_until 10 sh -c "xfconf-query -c xfce4-desktop -p /calventa-test/probe -n -t int -s $watch_count; grep -q /calventa-test/probe '$WORK/$watch_name.out'" \
-    || fail "xfconf-query -m does not report changes"
+  wait_until 10 probe_change || fail "xfconf-query -m does not report changes"
 }
 no_style_change() {
   kill "$watch_pid" 2>/dev/null || true
