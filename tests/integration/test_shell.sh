@@ -61,3 +61,18 @@ wait_until 20 log_has "dom ready" || fail "no dom ready"
 kill -TERM "$pid"
 wait_until 15 process_gone "$pid" || fail "SIGTERM did not end the shell"
 wait "$pid" && pass "SIGTERM ended the shell cleanly" || fail "SIGTERM exit status $?"
+
+# A Wayland session's backend choice: the shell still draws through X11
+# (XWayland), and without any X display it says what it needs.
+GDK_BACKEND=wayland spawn shell3 "$CALVENTA"
+pid=$LAST_PID
+wait_until 30 has_visible_window CalventaShellWindow || fail "GDK_BACKEND=wayland: no window"
+wait_until 20 log_has "GDK_BACKEND=wayland left aside" || fail "GDK_BACKEND=wayland: not in the log"
+kill -TERM "$pid"
+wait_until 15 process_gone "$pid" || fail "SIGTERM did not end the GDK_BACKEND=wayland shell"
+pass "GDK_BACKEND=wayland draws through X11"
+status=0
+env -u DISPLAY GDK_BACKEND=wayland timeout 20 "$CALVENTA" >"$WORK/nodisplay.out" 2>&1 || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "without a display: exit status $status"
+grep -q "DISPLAY is not set" "$WORK/nodisplay.out" || fail "without a display: $(cat "$WORK/nodisplay.out")"
+pass "without a display: says what it needs and exits $status"

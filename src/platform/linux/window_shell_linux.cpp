@@ -18,6 +18,7 @@
 #include "host/navigation_policy.h"
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
+#include "platform/linux/display_backend_linux.h"
 #include "platform/linux/page_failure_linux.h"
 #include "platform/linux/page_zoom_linux.h"
 #include "platform/linux/shell_window_linux.h"
@@ -373,8 +374,11 @@ class LinuxWindowShell final : public WindowShell {
 
 Status LinuxWindowShell::run() {
   preferCpuPaintingWithoutGpu();
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return Error("start window shell: cannot open the X display");
+  if (Status display = UseX11Display(); !display) return display;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* name = g_getenv("DISPLAY");
+    return Error(std::string("start window shell: cannot open the X display ") + (name ? name : ""));
+  }
   FollowDesktopColorScheme();
   calventa_register_resource();
   calventa_host_register_resource();
