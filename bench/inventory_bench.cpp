@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   fs::path home = tmpl;
   makeTree(home, files, apps, photos);
 
-  platform::Platform p;
+  desktop::InventoryServices p;
   p.clock = Clock::system();
   platform::FileIconsOptions iconOptions;
   iconOptions.cacheHome = (home / ".cache").string();  // no thumbnails of earlier runs
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   jsonBytes = nlohmann::ordered_json(second).dump().size();
 
   // The same scans without icons: what the icon strings themselves cost.
-  platform::Platform bare = p;
+  desktop::InventoryServices bare = p;
   bare.fileIcons = nullptr;
   auto plain = desktop::NewService(bare, f);
   (void)plain->refreshShared("");

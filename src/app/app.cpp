@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/inventory_platform.h"
 #include "app/sidebar_endpoints.h"
 #include "sidebar/weather.h"
 #include "common/debug_log.h"
@@ -67,37 +68,22 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
                         service->RefreshNow();
                       }
                     },
-                    [this] { emitState(); },
-                    [this](const std::string& m) { link_.warn(m); },
+                    this, [this](const std::string& m) { link_.warn(m); },
                     configDir_, deps_.platform.makeFolderWatcher}),
       modes_(options_.Mode, base, initialView(base, options_, settings_.uiSizePercent()), link_,
              WindowModesDeps{deps_.platform.clock, deps_.platform.placement,
-                             [this] { return settings_.uiSizePercent(); }, [this] { emitState(); }}),
+                             [this] { return settings_.uiSizePercent(); }, this}),
       hoverMonitor_(modes_, link_, deps_.platform.placement, deps_.platform.pointerMotion),
       desktopIcons_(deps_.platform.desktopIcons, deps_.platform.desktopIconsMarker,
                     deps_.platform.clock, link_),
-      autoStart_(deps_.platform.autostart, deps_.platform.clock, deps_.executablePath),
+      autoStart_(deps_.platform.autostart, deps_.platform.clock, deps_.platform.processes),
       events_(options_.Mode, link_,
-              ShellEventsDeps{deps_.platform.tray, deps_.platform.hotkey, deps_.executablePath,
-                              deps_.startProcess},
-              ShellActions{[this] { modes_.presentPanel(); }, [this] { modes_.CollapsePanel(); },
-                           [this] {
-                             Status st = desktopIcons_.toggle();
-                             if (st) emitState();
-                             return st;
-                           },
-                           [this] { QuitApp(); },
-                           [this] {
-                             ordered_json j = GetState();
-                             return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-                           },
-                           [this] { emitState(); }}),
-      desktopService_(desktop::NewService(deps_.platform)),
+              ShellEventsDeps{deps_.platform.tray, deps_.platform.hotkey, deps_.platform.processes},
+              ShellActions{modes_, desktopIcons_, *this}),
+      desktopService_(newInventory(deps_.platform)),
       page_(PageParts{options_.Mode, &modes_, &settings_, &autoStart_, &desktopIcons_, &events_,
-                      desktopService_.get(), [this] { return sidebarService_.load(); },
-                      deps_.folderStore, deps_.platform.fileOps, locale_,
-                      [this] { return GetState(); }, [this] { return sequencedState(); },
-                      [this] { emitState(); }, [this] { QuitApp(); }}),
+                      desktopService_.get(), this, deps_.folderStore, deps_.platform.fileOps,
+                      locale_}),
       methods_(page_.table()) {}
 
 App::~App() {
@@ -187,7 +173,8 @@ void App::QuitApp() {
   auto* shell = link_.get();
   if (!shell) return;
   debugPrintf("quit requested");
-  if (!settingsProfile() && deps_.closeExistingWindow) deps_.closeExistingWindow(kSettingsWindowClass);
+  if (!settingsProfile() && deps_.platform.instances)
+    deps_.platform.instances->closeExisting(kSettingsWindowClass);
   allowClose_.store(true);
   shell->quit();
 }
@@ -243,9 +230,10 @@ void App::startSidebarService() {
 }
 
 void App::startMemoryReclaimer() {
-  auto trim = deps_.returnFreeMemory;
-  if (!trim) return;
-  memoryReclaimer_.start(deps_.memoryReclaimDelay, deps_.memoryReclaimMaxWait, [trim] { trim(); });
+  std::shared_ptr<platform::MemoryTuning> memory = deps_.platform.memory;
+  if (!memory) return;
+  memoryReclaimer_.start(deps_.memoryReclaimDelay, deps_.memoryReclaimMaxWait,
+                         [memory] { memory->returnFreeMemory(); });
 }
 
 void App::applyWindowIcon() {

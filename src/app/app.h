@@ -1,5 +1,5 @@
 // The application controller: the page's only bound object, called by the
-// window shell at four points of the application's life. It wires the parts
+// window shell at five points of the application's life. It wires the parts
 // that do the work and builds the state the page renders from theirs.
 //
 // The parts and what guards them:
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/autostart_control.h"
+#include "app/controller_ops.h"
 #include "app/desktop_icons_control.h"
 #include "app/hover_monitor.h"
 #include "app/page_api.h"
@@ -65,10 +66,6 @@ struct AppDeps {
   platform::Platform platform;
   // Builds the sidebar service of the shell process; null leaves it out.
   std::function<std::unique_ptr<sidebar::Service>(const sidebar::ServiceConfig&)> makeSidebar;
-  std::function<Result<std::string>()> executablePath;
-  std::function<Status(const std::vector<std::string>& argv, const std::string& dir)> startProcess;
-  std::function<bool(const std::string& windowClass)> closeExistingWindow;
-  std::function<void()> returnFreeMemory;
   // Resolves a typed city (query, locale); null asks the geocoding service
   // on the sidebar's hosts.
   std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
@@ -93,7 +90,7 @@ AppDeps DefaultAppDeps();
 inline constexpr const char* kShellWindowClass = "CalventaShellWindow";
 inline constexpr const char* kSettingsWindowClass = "CalventaSettingsWindow";
 
-class App final : public platform::ShellClient {
+class App final : public platform::ShellClient, public ControllerOps {
  public:
   App(const BaseMetrics& base, AppOptions options, AppDeps deps);
   ~App() override;
@@ -120,12 +117,14 @@ class App final : public platform::ShellClient {
   void quitRequested() override { QuitApp(); }
   std::shared_ptr<const std::string> iconPNG(const std::string& hash) override;  // page_icons.cpp
 
-  UIState GetState();
+  // The controller's operations.
+  UIState GetState() override;
   // The state as the page asks for it: numbered like the pushes (field
   // "seq"), so the page can tell it from an older or a newer one.
-  nlohmann::ordered_json sequencedState();
-  void emitState();
-  void QuitApp();
+  nlohmann::ordered_json sequencedState() override;
+  void emitState() override;
+  void QuitApp() override;
+  std::shared_ptr<sidebar::Service> sidebar() override { return sidebarService_.load(); }
 
   // The parts, for the shell wiring and tests.
   const AppOptions& options() const { return options_; }

@@ -31,7 +31,7 @@ Status AutoStartControl::toggle() {
   auto enabled = autostart_->IsAutoStartEnabled(kAutoStartName);
   if (!enabled) return enabled.error();
   Result<std::string> exe =
-      executablePath_ ? executablePath_() : Result<std::string>(Error("no executable path"));
+      processes_ ? processes_->executablePath() : Result<std::string>(Error("no executable path"));
   if (!exe) return exe.error().wrap("resolve executable path");
   Status st = autostart_->SetAutoStartEnabled(kAutoStartName, *exe, !*enabled);
   if (!st) return st;

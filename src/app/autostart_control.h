@@ -2,7 +2,6 @@
 // state is built often, and the toggle.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,16 +9,15 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "platform/autostart.h"
+#include "platform/process_launch.h"
 
 namespace calventa::app {
 
 class AutoStartControl {
  public:
   AutoStartControl(std::shared_ptr<platform::Autostart> autostart, std::shared_ptr<Clock> clock,
-                   std::function<Result<std::string>()> executablePath)
-      : autostart_(std::move(autostart)),
-        clock_(std::move(clock)),
-        executablePath_(std::move(executablePath)) {}
+                   std::shared_ptr<platform::ProcessLauncher> processes)
+      : autostart_(std::move(autostart)), clock_(std::move(clock)), processes_(std::move(processes)) {}
 
   // The cached flag; asks the system when the cache is old. A failed
   // question keeps the last answer.
@@ -31,7 +29,8 @@ class AutoStartControl {
 
   std::shared_ptr<platform::Autostart> autostart_;
   std::shared_ptr<Clock> clock_;
-  std::function<Result<std::string>()> executablePath_;
+  // Names the program the entry starts.
+  std::shared_ptr<platform::ProcessLauncher> processes_;
   // Guards the cache only.
   std::mutex mu_;
   bool cached_ = false;

@@ -6,9 +6,6 @@
 #include "app/app.h"
 #include "app/launch_profile.h"
 #include "common/debug_log.h"
-#include "platform/memory.h"
-#include "platform/shell_runner.h"
-#include "platform/single_instance.h"
 
 using namespace calventa;
 
@@ -49,13 +46,17 @@ platform::ShellLaunchOptions launchOptions(const app::LaunchProfile& profile) {
 
 int main(int argc, char** argv) {
   openDebugLog(defaultDebugLogPath());
-  platform::TuneRuntimeForLowMemory();
+  app::AppDeps deps = app::DefaultAppDeps();
+  const platform::Platform& os = deps.platform;
+  // Before any thread of the platform's starts.
+  if (os.memory) os.memory->tuneForLowMemory();
+  if (!os.instances || !os.shell) return fatal("this build has no window shell");
 
   app::LaunchProfile profile = app::currentLaunchProfile(argc, argv);
-  auto acquired = platform::AcquireSingleInstance(profile.instanceName);
+  auto acquired = os.instances->acquire(profile.instanceName);
   if (!acquired) return fatal(acquired.message());
   if (!acquired->acquired) {
-    platform::ActivateExistingWindow(profile.windowClass);
+    os.instances->activateExisting(profile.windowClass);
     return 0;
   }
   std::unique_ptr<platform::SingleInstanceGuard> guard = std::move(acquired->guard);
@@ -65,14 +66,16 @@ int main(int argc, char** argv) {
 
   app::AppOptions options{profile.mode, profile.showWindowOnStart,
                           app::envFlag(processEnvironment(), "CALVENTA_KEEP_DESKTOP_ICONS")};
-  auto controller = app::NewApp(app::kDefaultBaseMetrics, options, app::DefaultAppDeps());
+  // The controller keeps its own copy of the services; the shell runner stays here.
+  std::shared_ptr<platform::ShellRunner> shell = os.shell;
+  auto controller = app::NewApp(app::kDefaultBaseMetrics, options, std::move(deps));
 
   Status listening = guard->Listen(profile.windowClass, [&controller](const std::string& message) {
     return controller->instanceMessage(message);
   });
   if (!listening) debugPrintf("instance channel unavailable: %s", listening.message().c_str());
 
-  Status run = platform::RunWindowShell(launchOptions(profile), *controller);
+  Status run = shell->run(launchOptions(profile), *controller);
   // The channel answers with the controller; stop it before the controller goes.
   Status released = guard->Release();
   controller.reset();

@@ -58,7 +58,7 @@ const std::string& str(const Arg& a) { return std::get<std::string>(a); }
 
 Result<UIState> PageApi::stateAfter(const Status& st) {
   if (!st) return st.error();
-  return p_.state();
+  return p_.controller->GetState();
 }
 
 std::string PageApi::GetSystemLocale() {
@@ -96,12 +96,12 @@ Status PageApi::DeleteDesktopItem(const std::string& path) {
                   quote(path).c_str());
   Status st = p_.desktop->Delete(path);
   if (!st) return st;
-  p_.emitState();
+  p_.controller->emitState();
   return Status::Ok();
 }
 
 std::string PageApi::String() {
-  UIState s = p_.state();
+  UIState s = p_.controller->GetState();
   return strprintf("Calventa(%s, hidden=%s, tray=%s)", s.Stage.c_str(),
                    boolText(s.DesktopIconsHidden), boolText(s.TrayConnected));
 }
@@ -114,8 +114,8 @@ Status PageApi::OpenSettingsWindow() {
 Result<UIState> PageApi::ToggleDesktopIcons() {
   Status st = p_.desktopIcons->toggle();
   if (!st) return st.error();
-  UIState state = p_.state();
-  p_.emitState();
+  UIState state = p_.controller->GetState();
+  p_.controller->emitState();
   return state;
 }
 
@@ -134,8 +134,8 @@ Result<UIState> PageApi::SetGlobalHotkey(const std::string& binding) {
 Result<UIState> PageApi::ToggleAutoStart() {
   Status st = p_.autoStart->toggle();
   if (!st) return st.error();
-  UIState state = p_.state();
-  p_.emitState();
+  UIState state = p_.controller->GetState();
+  p_.controller->emitState();
   return state;
 }
 
@@ -148,9 +148,9 @@ Result<UIState> PageApi::SetSidebarNewsCategories(const std::vector<std::string>
 }
 
 Result<UIState> PageApi::RefreshSidebar() {
-  if (auto service = p_.sidebar ? p_.sidebar() : nullptr) service->RefreshNow();
-  p_.emitState();
-  return p_.state();
+  if (auto service = p_.controller->sidebar()) service->RefreshNow();
+  p_.controller->emitState();
+  return p_.controller->GetState();
 }
 
 Result<ordered_json> PageApi::LoadAppFolders() {
@@ -179,13 +179,13 @@ MethodTable PageApi::table() {
     };
   };
   return MethodTable({
-      {"GetState", {}, [this](const Args&) -> Result<ordered_json> { return p_.sequencedState(); }},
+      {"GetState", {}, [this](const Args&) -> Result<ordered_json> { return p_.controller->sequencedState(); }},
       {"GetSystemLocale", {}, [this](const Args&) -> Result<ordered_json> { return ordered_json(GetSystemLocale()); }},
       {"OpenExternalURL", {T::String}, [this](const Args& a) { return reply(OpenExternalURL(str(a[0]))); }},
       {"OpenDesktopItem", {T::String}, [this](const Args& a) { return reply(OpenDesktopItem(str(a[0]))); }},
       {"DeleteDesktopItem", {T::String}, [this](const Args& a) { return reply(DeleteDesktopItem(str(a[0]))); }},
       {"String", {}, [this](const Args&) -> Result<ordered_json> { return ordered_json(String()); }},
-      {"QuitApp", {}, done([this] { p_.quit(); })},
+      {"QuitApp", {}, done([this] { p_.controller->QuitApp(); })},
       {"ExpandOrb", {}, done([modes] { modes->ExpandOrb(); })},
       {"CollapsePanel", {}, done([modes] { modes->CollapsePanel(); })},
       {"HideWindow", {}, done([modes] { modes->HideWindow(); })},

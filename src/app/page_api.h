@@ -2,7 +2,6 @@
 // and the table that exposes them.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/method_table.h"
+#include "app/controller_ops.h"
 #include "app/settings_store.h"
 #include "app/ui_state.h"
 #include "common/result.h"
@@ -42,15 +42,10 @@ struct PageParts {
   DesktopIconsControl* desktopIcons = nullptr;
   ShellEvents* events = nullptr;
   desktop::Service* desktop = nullptr;  // may be null
-  std::function<std::shared_ptr<sidebar::Service>()> sidebar;
+  ControllerOps* controller = nullptr;
   std::shared_ptr<FolderStore> folders;
   std::shared_ptr<platform::FileOperations> fileOps;
   std::string locale;
-  std::function<UIState()> state;
-  // The state with the number of the latest push it is as new as.
-  std::function<nlohmann::ordered_json()> sequencedState;
-  std::function<void()> emitState;
-  std::function<void()> quit;
 };
 
 class PageApi {

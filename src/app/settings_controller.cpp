@@ -124,7 +124,7 @@ void SettingsController::applyThemeMode(const std::string& mode) {
     std::unique_lock lock(valuesMu_);
     values_.ThemeMode = t;
   }
-  deps_.emitState();
+  deps_.sink->emitState();
 }
 
 void SettingsController::applySidebarSettings(const sidebar::Settings& settings) {
@@ -134,7 +134,7 @@ void SettingsController::applySidebarSettings(const sidebar::Settings& settings)
     values_.Sidebar = normalized;
   }
   if (deps_.sidebarApplied) deps_.sidebarApplied(normalized);
-  deps_.emitState();
+  deps_.sink->emitState();
 }
 
 Status SettingsController::applyGlobalHotkey(const std::string& binding) {
@@ -150,7 +150,7 @@ Status SettingsController::applyGlobalHotkey(const std::string& binding) {
     changed = values_.GlobalHotkey != t;
     values_.GlobalHotkey = t;
   }
-  if (changed) deps_.emitState();
+  if (changed) deps_.sink->emitState();
   return Status::Ok();
 }
 

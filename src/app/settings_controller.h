@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/controller_ops.h"
 #include "app/settings_file_watch.h"
 #include "app/settings_store.h"
 #include "common/result.h"
@@ -27,12 +28,12 @@ struct SettingsControllerDeps {
   // Resolves a typed city (query, locale).
   std::function<Result<sidebar::WeatherLocation>(const std::string&, const std::string&)>
       resolveWeatherLocation;
-  // What applying a value means beyond keeping it. uiSizeApplied emits the
+  // What applying a value means beyond keeping it. uiSizeApplied reports the
   // state itself; registerHotkey is null where no hotkey is registered.
   std::function<void(int64_t previous, int64_t now)> uiSizeApplied;
   std::function<Status(const std::string& binding)> registerHotkey;
   std::function<void(const sidebar::Settings&)> sidebarApplied;
-  std::function<void()> emitState;
+  StateSink* sink = nullptr;
   std::function<void(const std::string&)> warn;
   // The watcher follows the settings file of this folder through a folder
   // watch; without one (no folder, no watcher) it polls the store instead.

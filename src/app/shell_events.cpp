@@ -1,7 +1,9 @@
 #include "app/shell_events.h"
 
+#include "app/desktop_icons_control.h"
 #include "app/hotkey_binding.h"
 #include "app/shell_link.h"
+#include "app/window_modes.h"
 #include "common/debug_log.h"
 #include "common/strings.h"
 
@@ -27,15 +29,16 @@ void ShellEvents::consumeTray(std::stop_token token) {
       Status st = launchSettingsWindow();
       if (!st) link_.error(strprintf("failed to open settings window: %s", st.message().c_str()));
     } else if (event->type == "toggle_desktop_icons") {
-      Status st = actions_.toggleDesktopIcons();
+      Status st = actions_.desktopIcons.toggle();
+      if (st) actions_.controller.emitState();
       if (!st) link_.error(strprintf("failed to toggle desktop icons: %s", st.message().c_str()));
     } else if (event->type == "quit") {
-      actions_.quit();
+      actions_.controller.QuitApp();
     }
   }
   debugPrintf("tray events closed");
   trayConnected_.store(false);
-  actions_.emitState();
+  actions_.controller.emitState();
 }
 
 void ShellEvents::startHotkey(const std::string& binding) {
@@ -50,7 +53,7 @@ void ShellEvents::startHotkey(const std::string& binding) {
 
 void ShellEvents::consumeHotkey(std::stop_token token) {
   while (auto event = hotkeyEvents_->pop(token)) {
-    if (event->type == "triggered") actions_.presentPanel();
+    if (event->type == "triggered") actions_.modes.presentPanel();
   }
 }
 
@@ -82,13 +85,12 @@ void ShellEvents::stop() {
 }
 
 Status ShellEvents::launchSettingsWindow() {
-  if (!deps_.executablePath) return Error("resolve executable path: not available");
-  auto exe = deps_.executablePath();
+  if (!deps_.processes) return Error("resolve executable path: not available");
+  auto exe = deps_.processes->executablePath();
   if (!exe) return exe.error().wrap("resolve executable path");
   std::string dir = *exe;
   if (auto slash = dir.rfind('/'); slash != std::string::npos) dir.resize(slash == 0 ? 1 : slash);
-  if (!deps_.startProcess) return Error("start settings process: not available");
-  Status st = deps_.startProcess({*exe, "settings"}, dir);
+  Status st = deps_.processes->startDetached({*exe, "settings"}, dir);
   if (!st) return st.error().wrap("start settings process");
   return Status::Ok();
 }
@@ -107,13 +109,13 @@ std::string ShellEvents::instanceMessage(const std::string& message) {
     return "ok";
   }
   if (message == "quit") {
-    actions_.quit();
+    actions_.controller.QuitApp();
     return "ok";
   }
   if (message == "expand" || message == "collapse") {
     if (settingsProfile) return "error: not the shell process";
-    if (message == "expand") actions_.presentPanel();
-    else actions_.collapsePanel();
+    if (message == "expand") actions_.modes.presentPanel();
+    else actions_.modes.CollapsePanel();
     return "ok";
   }
   if (message == "settings") {
@@ -121,7 +123,10 @@ std::string ShellEvents::instanceMessage(const std::string& message) {
     Status st = launchSettingsWindow();
     return st ? "ok" : "error: " + st.message();
   }
-  if (message == "state") return "ok " + actions_.stateText();
+  if (message == "state") {
+    nlohmann::ordered_json state = actions_.controller.GetState();
+    return "ok " + state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  }
   return "error: unknown message " + quote(message);
 }
 

@@ -10,30 +10,31 @@
 #include <thread>
 #include <vector>
 
+#include "app/controller_ops.h"
 #include "app/view_types.h"
 #include "common/result.h"
 #include "platform/global_hotkey.h"
+#include "platform/process_launch.h"
 #include "platform/tray.h"
 
 namespace calventa::app {
 
+class DesktopIconsControl;
 class ShellLink;
+class WindowModes;
 
 struct ShellEventsDeps {
   std::shared_ptr<platform::TrayIcon> tray;              // may be null
   std::shared_ptr<platform::GlobalHotkeyBackend> hotkey;  // may be null
-  std::function<Result<std::string>()> executablePath;
-  std::function<Status(const std::vector<std::string>& argv, const std::string& dir)> startProcess;
+  // Starts the settings window's process; may be null.
+  std::shared_ptr<platform::ProcessLauncher> processes;
 };
 
-// The controller's operations the events lead to.
+// The parts the events lead to; each outlives the ShellEvents.
 struct ShellActions {
-  std::function<void()> presentPanel;
-  std::function<void()> collapsePanel;
-  std::function<Status()> toggleDesktopIcons;
-  std::function<void()> quit;
-  std::function<std::string()> stateText;
-  std::function<void()> emitState;
+  WindowModes& modes;
+  DesktopIconsControl& desktopIcons;
+  ControllerOps& controller;
 };
 
 // Each queue has its consumer thread, joined by stop(). The flags are atomics;

@@ -129,7 +129,7 @@ void WindowModes::showOrbWindow() {
   OrbShape shape = currentOrbShape(s);
   if (wasShown && orbShapeIs(shape)) return;
   rememberOrbShape(std::nullopt);
-  deps_.emitState();
+  deps_.sink->emitState();
   pause(kRegionDelay);
   st = frame_.applyOrbRegion();
   if (!st) link_.warn(strprintf("failed to apply initial orb shell region: %s", st.message().c_str()));
@@ -163,7 +163,7 @@ void WindowModes::ExpandOrb() {
   geometry_.setView(ViewMode::Panel, layout.placement, true,
                     unscaleDimension(layout.shell.width(), s),
                     unscaleDimension(layout.shell.height(), s));
-  deps_.emitState();
+  deps_.sink->emitState();
   pause(kRegionDelay);
   st = frame_.applyRectRegion();
   if (!st) link_.warn(strprintf("failed to expand orb shell region: %s", st.message().c_str()));
@@ -188,11 +188,15 @@ void WindowModes::CollapsePanel() {
   orb.Bottom = orb.Top + scaleDimension(m.orbHeight, s);
   geometry_.setOrbRect(orb);
   settle(kOrbHoverPause);
+  // The page draws the orb where it will stay before the window shrinks. A
+  // window of the orb's own size needs no such call (the page's
+  // CalventaPrepareCompactOrb is for its tests): the page fills it with the
+  // orb from the pushed state and again on every resize.
   shell->runScript(strprintf(
       "window.CalventaPrepareCollapse && window.CalventaPrepareCollapse(%lld, %lld);",
       static_cast<long long>(v.orbLeft), static_cast<long long>(v.orbTop)));
   geometry_.setView(ViewMode::Orb, v.placement, true, v.width, v.height);
-  deps_.emitState();
+  deps_.sink->emitState();
   pause(kRegionDelay);
   Status st = frame_.applyOrbRegion();
   if (!st) link_.warn(strprintf("failed to collapse orb window region: %s", st.message().c_str()));
@@ -219,7 +223,7 @@ void WindowModes::showSettingsWindow() {
   pause(kSettingsDelay);
   Status st = frame_.applyRectRegion();
   if (!st) link_.warn(strprintf("failed to reset settings window region: %s", st.message().c_str()));
-  deps_.emitState();
+  deps_.sink->emitState();
 }
 
 void WindowModes::HideWindow() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/controller_ops.h"
 #include "app/hover_monitor.h"
 #include "app/view_types.h"
 #include "app/window_frame.h"
@@ -26,8 +27,8 @@ struct WindowModesDeps {
   std::shared_ptr<platform::WindowPlacement> placement;  // may be null
   // The user's size setting (percent, clamped).
   std::function<int64_t()> uiSizePercent;
-  // Sends the controller's state to the page.
-  std::function<void()> emitState;
+  // Where a transition reports the state the page shows.
+  StateSink* sink = nullptr;
 };
 
 // Owns the geometry (its own lock), the hover timing (its own lock) and two

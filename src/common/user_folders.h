@@ -14,6 +14,7 @@ namespace calventa {
 struct UserFolders {
   Result<std::string> config = Error("no configuration folder");  // what the user set
   Result<std::string> state = Error("no state folder");           // what a later run must find again
+  Result<std::string> data = Error("no data folder");             // what programs keep for the user
   Result<std::string> cache = Error("no cache folder");           // what can be made again
   Result<std::string> runtime = Error("no runtime folder");       // this login's sockets and logs
 };

@@ -57,11 +57,11 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, const F
     auto it = shortcuts_.find(path);
     if (it != shortcuts_.end() && it->second.key == key) return it->second;
   }
-  if (!platform_.shortcuts) return {};
+  if (!services_.shortcuts) return {};
   ShortcutEntry entry;
   entry.key = key;
   if (extensionOf(path) == ".desktop") {
-    auto r = platform_.shortcuts->ReadDesktopEntry(path);
+    auto r = services_.shortcuts->ReadDesktopEntry(path);
     if (!r.ok()) return {};
     entry.metadata = r->metadata;
     entry.name = trimSpace(r->Name);
@@ -70,7 +70,7 @@ Service::ShortcutEntry Service::shortcutInfoFor(const std::string& path, const F
     entry.facts.categories = r->Categories;
     entry.facts.keywords = r->Keywords;
   } else {
-    auto r = platform_.shortcuts->ResolveShortcutMetadata(path);
+    auto r = services_.shortcuts->ResolveShortcutMetadata(path);
     if (!r.ok()) return {};
     entry.metadata = *r;
   }
@@ -107,16 +107,16 @@ std::string Service::iconFor(const std::string& path, bool isDirectory, const Fi
       return it->second.icon;
     epoch = iconEpoch_;
   }
-  if (!platform_.fileIcons) return std::string();
+  if (!services_.fileIcons) return std::string();
   // By reference where the backend gives PNG bytes: each distinct image then
   // crosses to the page once, however many items show it.
-  auto png = platform_.fileIcons->IconPNG(path, isDirectory);
+  auto png = services_.fileIcons->IconPNG(path, isDirectory);
   if (!png.ok()) return std::string();
   std::string icon;
   if (!png->empty()) {
     icon = iconStore_->Put(*png);
   } else {
-    auto uri = platform_.fileIcons->IconDataURI(path, isDirectory);
+    auto uri = services_.fileIcons->IconDataURI(path, isDirectory);
     if (!uri.ok()) return std::string();
     icon = std::move(*uri);
   }

@@ -64,30 +64,24 @@ std::string timeOfDayLabel(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-Service::Service(const platform::Platform& platform, Folders folders)
-    : platform_(platform),
-      clock_(platform.clock ? platform.clock : Clock::system()),
+Service::Service(InventoryServices services, Folders folders)
+    : services_(std::move(services)),
+      clock_(services_.clock ? services_.clock : Clock::system()),
       folders_(normalizeFolders(std::move(folders))) {
   auto empty = std::make_shared<desktop::Snapshot>();
   empty->UserDesktopPath = folders_.userDesktop;
   empty->PublicDesktopPath = folders_.publicDesktop;
   snapshot_ = std::move(empty);
-  if (platform_.fileIcons) {
-    platform_.fileIcons->AddListener(&pictureListener_);
+  if (services_.fileIcons) {
+    services_.fileIcons->AddListener(&pictureListener_);
     listening_ = true;
   }
 }
 
 Service::~Service() { (void)Stop(); }
 
-std::unique_ptr<Service> NewService(const platform::Platform& platform) {
-  Folders folders;
-  if (platform.inventoryFolders) folders = platform.inventoryFolders();
-  return std::make_unique<Service>(platform, std::move(folders));
-}
-
-std::unique_ptr<Service> NewService(const platform::Platform& platform, Folders folders) {
-  return std::make_unique<Service>(platform, std::move(folders));
+std::unique_ptr<Service> NewService(InventoryServices services, Folders folders) {
+  return std::make_unique<Service>(std::move(services), std::move(folders));
 }
 
 Result<Snapshot> Service::Start(OnChange onChange) {
@@ -95,9 +89,9 @@ Result<Snapshot> Service::Start(OnChange onChange) {
     std::lock_guard lock(onChangeMu_);
     onChange_ = std::move(onChange);
   }
-  if (!platform_.makeFolderWatcher)
+  if (!services_.makeFolderWatcher)
     return Error("create desktop watcher: no folder watcher on this platform");
-  auto made = platform_.makeFolderWatcher();
+  auto made = services_.makeFolderWatcher();
   if (!made.ok())
     return errorf("create desktop watcher: %s", made.message().c_str());
   watcher_ = std::move(made.value());
@@ -217,7 +211,7 @@ Result<std::shared_ptr<const Snapshot>> Service::refreshShared(const std::string
 Status Service::Stop() {
   std::lock_guard stopLock(stopMu_);
   // First: a picture made from now on starts no refresh.
-  if (listening_.exchange(false)) platform_.fileIcons->RemoveListener(&pictureListener_);
+  if (listening_.exchange(false)) services_.fileIcons->RemoveListener(&pictureListener_);
   std::vector<Worker> workers;
   {
     std::lock_guard lock(workersMu_);
@@ -279,16 +273,16 @@ Status Service::Open(const std::string& path) {
       return errorf("open path failed: launcher %s is not marked as trusted (executable)",
                     quote(path).c_str());
   }
-  if (!platform_.fileOps) return Error("open path failed: opening files is not available");
-  return platform_.fileOps->OpenPath(path);
+  if (!services_.fileOps) return Error("open path failed: opening files is not available");
+  return services_.fileOps->OpenPath(path);
 }
 
 Status Service::Delete(const std::string& path) {
   if (trimSpace(path).empty()) return Error("delete desktop item: empty path");
   if (!HasItem(path))
     return errorf("delete desktop item: %s is not an item of the desktop inventory", quote(path).c_str());
-  if (!platform_.fileOps) return Error("delete desktop item: moving to the trash is not available");
-  Status st = platform_.fileOps->MoveToTrash(path);
+  if (!services_.fileOps) return Error("delete desktop item: moving to the trash is not available");
+  Status st = services_.fileOps->MoveToTrash(path);
   if (!st.ok()) return st;
 
   startRefreshWorker();
@@ -317,7 +311,7 @@ void Service::startRefreshWorker() {
 }
 
 void Service::SetIconScale(double scale) {
-  if (!platform_.fileIcons || !platform_.fileIcons->SetScreenScale(scale)) return;
+  if (!services_.fileIcons || !services_.fileIcons->SetScreenScale(scale)) return;
   bool published;
   {
     std::shared_lock lock(mu_);

@@ -21,11 +21,27 @@
 #include "desktop/fs_info.h"
 #include "desktop/icon_store.h"
 #include "desktop/item.h"
-#include "platform/platform.h"
+#include "common/clock.h"
+#include "platform/desktop_folders.h"
+#include "platform/file_icons.h"
+#include "platform/file_operations.h"
+#include "platform/folder_watcher.h"
+#include "platform/shortcut_metadata.h"
 
 namespace calventa::desktop {
 
 using Folders = platform::InventoryFolders;
+
+// What the inventory takes from a backend. Each may be null: no clock is the
+// system's, no watcher fails Start, and the rest leave their part out.
+struct InventoryServices {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<platform::FileIcons> fileIcons;
+  std::shared_ptr<platform::ShortcutReader> shortcuts;
+  std::shared_ptr<platform::FileOperations> fileOps;
+  // A new watcher per start.
+  std::function<Result<std::unique_ptr<platform::FolderWatcher>>()> makeFolderWatcher;
+};
 
 // Rescans follow the last change of a burst after this long.
 inline constexpr std::chrono::milliseconds kDebounce{180};
@@ -43,7 +59,7 @@ class Service {
  public:
   using OnChange = std::function<void(const desktop::Snapshot&)>;
 
-  Service(const platform::Platform& platform, Folders folders);
+  Service(InventoryServices services, Folders folders);
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -143,7 +159,7 @@ class Service {
   void watchLoop(std::stop_token stop);
   std::optional<Item> findItem(const std::string& path) const;
 
-  platform::Platform platform_;
+  const InventoryServices services_;
   std::shared_ptr<Clock> clock_;
   const Folders folders_;
 
@@ -185,8 +201,6 @@ class Service {
   Status loopClose_;     // the watcher's close by the stopping watch loop, under stopMu_
 };
 
-std::unique_ptr<Service> NewService(const platform::Platform& platform);
-// With explicit folders (tests, tools).
-std::unique_ptr<Service> NewService(const platform::Platform& platform, Folders folders);
+std::unique_ptr<Service> NewService(InventoryServices services, Folders folders);
 
 }  // namespace calventa::desktop

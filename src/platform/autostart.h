@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "common/environment.h"
 #include "common/result.h"
 
 namespace calventa::platform {
@@ -16,10 +15,5 @@ class Autostart {
   virtual Status SetAutoStartEnabled(const std::string& name, const std::string& executable,
                                      bool enabled) = 0;
 };
-
-// The backend of this build (Linux: the XDG autostart entry).
-std::shared_ptr<Autostart> MakeAutostart();
-// The same with the folders env names instead of the process's.
-std::shared_ptr<Autostart> MakeAutostart(std::shared_ptr<const Environment> env);
 
 }  // namespace calventa::platform

@@ -3,8 +3,12 @@
 
 namespace calventa::platform {
 
-void ReturnFreeMemory();
-// Environment and allocator tuning done before anything else starts.
-void TuneRuntimeForLowMemory();
+class MemoryTuning {
+ public:
+  virtual ~MemoryTuning() = default;
+  // Allocator tuning done before any other thread starts.
+  virtual void tuneForLowMemory() = 0;
+  virtual void returnFreeMemory() = 0;
+};
 
 }  // namespace calventa::platform

@@ -7,6 +7,10 @@
 
 namespace calventa::platform {
 
-Status RunWindowShell(const ShellLaunchOptions& options, ShellClient& client);
+class ShellRunner {
+ public:
+  virtual ~ShellRunner() = default;
+  virtual Status run(const ShellLaunchOptions& options, ShellClient& client) = 0;
+};
 
 }  // namespace calventa::platform

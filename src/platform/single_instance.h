@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "common/environment.h"
 #include "common/result.h"
 
 namespace calventa::platform {
@@ -26,22 +25,20 @@ struct AcquireResult {
   bool acquired = false;
 };
 
-// The folder of the locks and sockets comes from env ($XDG_RUNTIME_DIR).
-Result<AcquireResult> AcquireSingleInstance(const std::string& name,
-                                            const Environment& env = processEnvironment());
-
-// Sends one message to the process whose window has that class; gives its
-// reply (one line of at most replyLimit bytes). timeout bounds the whole exchange.
-Result<std::string> SendInstanceMessage(const std::string& windowClass, const std::string& message,
-                                        std::chrono::milliseconds timeout,
-                                        const Environment& env = processEnvironment(),
-                                        size_t replyLimit = 4096);
-
-// Tries every 50 ms for up to 1.5 s to have the window of that class shown and raised.
-bool ActivateExistingWindow(const std::string& windowClass,
-                            const Environment& env = processEnvironment());
-// One try to have the window of that class closed.
-bool CloseExistingWindow(const std::string& windowClass,
-                         const Environment& env = processEnvironment());
+// The channel between the processes of one user: a lock per profile and
+// messages to the process that holds it.
+class InstanceChannel {
+ public:
+  virtual ~InstanceChannel() = default;
+  virtual Result<AcquireResult> acquire(const std::string& name) = 0;
+  // Sends one message to the process whose window has that class; gives its
+  // reply (one line of at most replyLimit bytes). timeout bounds the whole exchange.
+  virtual Result<std::string> send(const std::string& windowClass, const std::string& message,
+                                   std::chrono::milliseconds timeout, size_t replyLimit = 4096) = 0;
+  // Tries for a short while to have the window of that class shown and raised.
+  virtual bool activateExisting(const std::string& windowClass) = 0;
+  // One try to have the window of that class closed.
+  virtual bool closeExisting(const std::string& windowClass) = 0;
+};
 
 }  // namespace calventa::platform

@@ -42,8 +42,9 @@ struct ShellLaunchOptions {
 
 class WindowShell;
 
-// The controller side of the shell: the four life-cycle hooks and the
-// methods bound to the page.
+// The controller side of the shell: the five life-cycle hooks (start-up,
+// page ready, page reloaded, before close, shut-down) and the methods bound
+// to the page.
 class ShellClient {
  public:
   virtual ~ShellClient() = default;

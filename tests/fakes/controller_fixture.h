@@ -43,8 +43,8 @@ class Controller {
   PrivateHome home;
   fakes::FakePlatform fake;
   fakes::FakeWindowShell shell;
-  std::vector<std::string> launched;       // processes started: "dir: argv..."
-  std::vector<std::string> closedClasses;  // windows asked to close
+  std::vector<std::string>& launched = fake.processes->launched;      // "dir: argv..."
+  std::vector<std::string>& closedClasses = fake.instances->closed;  // windows asked to close
   std::vector<std::string> resolved;       // queries the city resolver was asked for
   int sidebarsMade = 0;
   sidebar::Service* sidebarService = nullptr;
@@ -78,18 +78,6 @@ class Controller {
       sidebarService = service.get();
       return service;
     };
-    deps.executablePath = [] { return Result<std::string>(std::string("/opt/calventa/bin/calventa")); };
-    deps.startProcess = [this](const std::vector<std::string>& argv, const std::string& dir) {
-      std::string line = dir + ":";
-      for (const auto& a : argv) line += " " + a;
-      launched.push_back(line);
-      return Status::Ok();
-    };
-    deps.closeExistingWindow = [this](const std::string& cls) {
-      closedClasses.push_back(cls);
-      return true;
-    };
-    deps.returnFreeMemory = [] {};
     deps.resolveWeatherLocation = [this](const std::string& q,
                                          const std::string&) -> Result<sidebar::WeatherLocation> {
       resolved.push_back(q);

@@ -73,6 +73,9 @@ platform::Platform FakePlatform::bundle() const {
   p.shortcuts = shortcuts;
   p.fileOps = fileOps;
   p.autostart = autostart;
+  p.processes = processes;
+  p.instances = instances;
+  p.memory = memory;
   p.makeFolderWatcher = []() -> Result<std::unique_ptr<platform::FolderWatcher>> {
     return Error("folder watching: fake has none");
   };

@@ -326,6 +326,53 @@ class FakePointerMotion final : public platform::PointerMotion {
   std::function<void()> onNotice_;
 };
 
+// Records the processes it was asked to start ("dir: argv...").
+class FakeProcesses final : public platform::ProcessLauncher {
+ public:
+  explicit FakeProcesses(Result<std::string> path = std::string("/opt/calventa/bin/calventa"))
+      : path_(std::move(path)) {}
+  Result<std::string> executablePath() override { return path_; }
+  Status startDetached(const std::vector<std::string>& argv, const std::string& dir) override {
+    std::string line = dir + ":";
+    for (const auto& a : argv) line += " " + a;
+    std::lock_guard lock(mu);
+    launched.push_back(line);
+    return Status::Ok();
+  }
+  std::vector<std::string> launched;
+  std::mutex mu;
+
+ private:
+  const Result<std::string> path_;
+};
+
+// No other process runs; records the windows it was asked to close.
+class FakeInstances final : public platform::InstanceChannel {
+ public:
+  Result<platform::AcquireResult> acquire(const std::string&) override {
+    return platform::AcquireResult{nullptr, true};
+  }
+  Result<std::string> send(const std::string&, const std::string&, std::chrono::milliseconds,
+                           size_t) override {
+    return Error("no running instance");
+  }
+  bool activateExisting(const std::string&) override { return false; }
+  bool closeExisting(const std::string& windowClass) override {
+    std::lock_guard lock(mu);
+    closed.push_back(windowClass);
+    return true;
+  }
+  std::vector<std::string> closed;
+  std::mutex mu;
+};
+
+class FakeMemory final : public platform::MemoryTuning {
+ public:
+  void tuneForLowMemory() override {}
+  void returnFreeMemory() override { ++trims; }
+  std::atomic<int> trims{0};
+};
+
 struct FakePlatform {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<FakePlacement> placement = std::make_shared<FakePlacement>();
@@ -337,6 +384,9 @@ struct FakePlatform {
   std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
   std::shared_ptr<FakeFileIcons> fileIcons = std::make_shared<FakeFileIcons>();
   std::shared_ptr<FakeShortcuts> shortcuts = std::make_shared<FakeShortcuts>();
+  std::shared_ptr<FakeProcesses> processes = std::make_shared<FakeProcesses>();
+  std::shared_ptr<FakeInstances> instances = std::make_shared<FakeInstances>();
+  std::shared_ptr<FakeMemory> memory = std::make_shared<FakeMemory>();
 
   platform::Platform bundle() const;
 };

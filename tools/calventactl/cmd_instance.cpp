@@ -4,13 +4,14 @@
 #include "app/app.h"
 #include "commands.h"
 #include "common/strings.h"
-#include "platform/single_instance.h"
+#include "platform/platform.h"
 
 namespace calventactl {
 
 int askShell(const std::string& message) {
-  auto reply = calventa::platform::SendInstanceMessage(calventa::app::kShellWindowClass, message,
-                                                       std::chrono::seconds(5));
+  auto instances = calventa::platform::MakeDefaultPlatform().instances;
+  if (!instances) return calventactl::fail("this build has no instance channel");
+  auto reply = instances->send(calventa::app::kShellWindowClass, message, std::chrono::seconds(5));
   if (!reply) return calventactl::fail("no running shell process: " + reply.message());
   if (*reply != "ok") {
     std::string text = calventa::startsWith(*reply, "error: ") ? reply->substr(7) : *reply;

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "common/strings.h"
 #include "desktop/service.h"
+#include "app/inventory_platform.h"
 #include "platform/platform.h"
 
 namespace {
@@ -104,7 +105,7 @@ int runInventory(const std::vector<std::string>& args) {
   if (!opts.ok()) return calventactl::fail("inventory: " + opts.message());
   platform::Platform platform = platform::MakeDefaultPlatform();
   if (!opts->icons) platform.fileIcons = nullptr;
-  auto service = desktop::NewService(platform);
+  auto service = app::newInventory(platform);
 
   if (!opts->hasOpen && !opts->hasDelete && opts->watchMs < 0) {
     // A scan error is the published snapshot's "error".

@@ -5,7 +5,7 @@
 #include "app/launch_profile.h"
 #include "commands.h"
 #include "common/strings.h"
-#include "platform/single_instance.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ int runState(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--computed") return computedState();
   if (!args.empty()) return calventactl::fail("state takes no arguments but --computed");
   using namespace calventa;
-  auto reply = platform::SendInstanceMessage(app::kShellWindowClass, "state", std::chrono::seconds(30),
-                                             processEnvironment(), kStateReplyLimit);
+  auto instances = platform::MakeDefaultPlatform().instances;
+  if (!instances) return calventactl::fail("this build has no instance channel");
+  auto reply = instances->send(app::kShellWindowClass, "state", std::chrono::seconds(30), kStateReplyLimit);
   if (!reply)
     return calventactl::fail("no running shell process (" + reply.message() +
                              "); state --computed prints the state a new one would start with");

@@ -8,7 +8,7 @@
 #include "common/file_io.h"
 #include "common/strings.h"
 #include "common/user_folders.h"
-#include "platform/autostart.h"
+#include "platform/linux/autostart_linux.h"
 
 namespace calventa::platform {
 
@@ -125,12 +125,7 @@ class XdgAutostart final : public Autostart {
 
 }  // namespace
 
-std::shared_ptr<Autostart> MakeAutostart() {
-  // The process's environment lives as long as the process.
-  return MakeAutostart(std::shared_ptr<const Environment>(&processEnvironment(), [](const Environment*) {}));
-}
-
-std::shared_ptr<Autostart> MakeAutostart(std::shared_ptr<const Environment> env) {
+std::shared_ptr<Autostart> NewXdgAutostart(std::shared_ptr<const Environment> env) {
   return std::make_shared<XdgAutostart>(std::move(env));
 }
 

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "common/strings.h"
-#include "platform/linux/executable_path_linux.h"
-#include "platform/process_launch.h"
+#include "platform/linux/process_launch_linux.h"
 
 namespace calventa::platform {
 
@@ -91,6 +90,22 @@ Status StartDetached(const std::vector<std::string>& argv, const std::string& di
   if (n == static_cast<ssize_t>(sizeof childErrno))
     return errorf("%s: %s", argv[0].c_str(), std::strerror(childErrno));
   return Status::Ok();
+}
+
+namespace {
+
+class LinuxProcessLauncher final : public ProcessLauncher {
+ public:
+  Result<std::string> executablePath() override { return ExecutablePath(); }
+  Status startDetached(const std::vector<std::string>& argv, const std::string& dir) override {
+    return StartDetached(argv, dir);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ProcessLauncher> NewLinuxProcessLauncher() {
+  return std::make_shared<LinuxProcessLauncher>();
 }
 
 }  // namespace calventa::platform

@@ -22,7 +22,7 @@
 #include "common/user_folders.h"
 #include "common/strings.h"
 #include "platform/linux/socket_io.h"
-#include "platform/single_instance.h"
+#include "platform/linux/single_instance_linux.h"
 
 namespace calventa::platform {
 
@@ -293,6 +293,35 @@ bool ActivateExistingWindow(const std::string& windowClass, const Environment& e
 bool CloseExistingWindow(const std::string& windowClass, const Environment& env) {
   auto reply = SendInstanceMessage(windowClass, "close", std::chrono::milliseconds(1000), env);
   return reply && *reply == "ok";
+}
+
+namespace {
+
+class LinuxInstanceChannel final : public InstanceChannel {
+ public:
+  explicit LinuxInstanceChannel(std::shared_ptr<const Environment> env) : env_(std::move(env)) {}
+  Result<AcquireResult> acquire(const std::string& name) override {
+    return AcquireSingleInstance(name, *env_);
+  }
+  Result<std::string> send(const std::string& windowClass, const std::string& message,
+                           std::chrono::milliseconds timeout, size_t replyLimit) override {
+    return SendInstanceMessage(windowClass, message, timeout, *env_, replyLimit);
+  }
+  bool activateExisting(const std::string& windowClass) override {
+    return ActivateExistingWindow(windowClass, *env_);
+  }
+  bool closeExisting(const std::string& windowClass) override {
+    return CloseExistingWindow(windowClass, *env_);
+  }
+
+ private:
+  const std::shared_ptr<const Environment> env_;
+};
+
+}  // namespace
+
+std::shared_ptr<InstanceChannel> NewLinuxInstanceChannel(std::shared_ptr<const Environment> env) {
+  return std::make_shared<LinuxInstanceChannel>(std::move(env));
 }
 
 }  // namespace calventa::platform

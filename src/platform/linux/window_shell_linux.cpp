@@ -15,6 +15,7 @@
 #include "common/restart_budget.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
+#include "common/user_folders.h"
 #include "host/navigation_policy.h"
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
@@ -23,7 +24,7 @@
 #include "platform/linux/page_zoom_linux.h"
 #include "platform/linux/shell_window_linux.h"
 #include "platform/linux/web_paint_linux.h"
-#include "platform/shell_runner.h"
+#include "platform/linux/window_shell_linux.h"
 
 extern "C" {
 void calventa_register_resource(void);
@@ -49,6 +50,20 @@ std::string bridgeTemplate() {
   std::string text(data ? data : "", size);
   g_bytes_unref(bytes);
   return text;
+}
+
+// The web view's storage under this user's data and cache folders; without
+// them nothing is kept, rather than a folder relative to wherever we started.
+WebKitWebsiteDataManager* newDataManager(const UserFolders& folders) {
+  if (!folders.data || !folders.cache) {
+    debugPrintf("web view data kept in memory only: %s",
+                (!folders.data ? folders.data.message() : folders.cache.message()).c_str());
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  std::string dataDir = *folders.data + "/Calventa/webview";
+  std::string cacheDir = *folders.cache + "/Calventa/webview";
+  return webkit_website_data_manager_new("base-data-directory", dataDir.c_str(), "base-cache-directory",
+                                        cacheDir.c_str(), nullptr);
 }
 
 class LinuxWindowShell final : public WindowShell {
@@ -394,12 +409,7 @@ Status LinuxWindowShell::run() {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, 512);
 
-  const char* dataHome = g_get_user_data_dir();
-  const char* cacheHome = g_get_user_cache_dir();
-  std::string dataDir = std::string(dataHome) + "/Calventa/webview";
-  std::string cacheDir = std::string(cacheHome) + "/Calventa/webview";
-  WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
-      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
+  WebKitWebsiteDataManager* dataManager = newDataManager(userFoldersFor(processEnvironment()));
   webkit_website_data_manager_set_memory_pressure_settings(pressure);  // network process
   WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dataManager,
@@ -525,11 +535,16 @@ Status LinuxWindowShell::run() {
   return Status::Ok();
 }
 
+class GtkShellRunner final : public ShellRunner {
+ public:
+  Status run(const ShellLaunchOptions& options, ShellClient& client) override {
+    LinuxWindowShell shell(options, client);
+    return shell.run();
+  }
+};
+
 }  // namespace
 
-Status RunWindowShell(const ShellLaunchOptions& options, ShellClient& client) {
-  LinuxWindowShell shell(options, client);
-  return shell.run();
-}
+std::shared_ptr<ShellRunner> NewGtkShellRunner() { return std::make_shared<GtkShellRunner>(); }
 
 }  // namespace calventa::platform

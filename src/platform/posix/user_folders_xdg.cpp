@@ -28,6 +28,7 @@ UserFolders userFoldersFor(const Environment& env) {
   UserFolders f;
   f.config = homeFolder(env, "XDG_CONFIG_HOME", "/.config");
   f.state = homeFolder(env, "XDG_STATE_HOME", "/.local/state");
+  f.data = homeFolder(env, "XDG_DATA_HOME", "/.local/share");
   f.cache = homeFolder(env, "XDG_CACHE_HOME", "/.cache");
   if (auto runtime = absolute(env, "XDG_RUNTIME_DIR")) f.runtime = *runtime;
   else f.runtime = Error("$XDG_RUNTIME_DIR is not set");

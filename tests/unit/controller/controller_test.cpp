@@ -426,6 +426,24 @@ TEST(DesktopIcons, ToggleFlipsAndEmits) {
   h.app->shutdown(h.shell);
 }
 
+TEST(DesktopIcons, TrayToggleFlipsAndEmitsOnlyOnSuccess) {
+  Harness h("shell", false, true);
+  h.start();
+  size_t before = h.shell.events().size();
+  h.fake.tray->queue->tryPush({"toggle_desktop_icons"});
+  for (int i = 0; i < 400 && h.shell.events().size() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(h.app->GetState().DesktopIconsHidden);
+  EXPECT_EQ(h.shell.events().size(), before + 1);
+  h.fake.desktopIcons->fails = true;
+  h.fake.tray->queue->tryPush({"toggle_desktop_icons"});
+  for (int i = 0; i < 400 && !h.shell.logged("failed to toggle desktop icons"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(h.shell.logged("failed to toggle desktop icons"));
+  EXPECT_EQ(h.shell.events().size(), before + 1) << "nothing emitted on failure";
+  h.app->shutdown(h.shell);
+}
+
 // Two threads emitting at once: the state built later reaches the page later,
 // so the page never ends on a stale state.
 TEST(State, PushesReachThePageInTheOrderTheyWereBuilt) {
@@ -462,6 +480,26 @@ TEST(State, PushesReachThePageInTheOrderTheyWereBuilt) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events.back()["themeMode"], "dark");
   h.app->shutdown(h.shell);
+}
+
+TEST(InstanceMessages, StateExpandAndCollapseReachTheController) {
+  Harness shellProcess("shell");
+  shellProcess.start();
+  std::string reply = shellProcess.app->instanceMessage("state");
+  ASSERT_TRUE(startsWith(reply, "ok ")) << reply;
+  auto state = nlohmann::ordered_json::parse(reply.substr(3), nullptr, false);
+  ASSERT_FALSE(state.is_discarded());
+  EXPECT_EQ(state["viewMode"], "orb");
+  EXPECT_EQ(shellProcess.app->instanceMessage("expand"), "ok");
+  EXPECT_EQ(shellProcess.app->GetState().ViewMode, app::ViewMode::Panel);
+  EXPECT_EQ(shellProcess.app->instanceMessage("collapse"), "ok");
+  EXPECT_EQ(shellProcess.app->GetState().ViewMode, app::ViewMode::Orb);
+  shellProcess.app->shutdown(shellProcess.shell);
+
+  Harness settingsProcess("settings");
+  settingsProcess.start();
+  EXPECT_EQ(settingsProcess.app->instanceMessage("expand"), "error: not the shell process");
+  settingsProcess.app->shutdown(settingsProcess.shell);
 }
 
 TEST(InstanceMessages, ActivateCloseAndUnknown) {

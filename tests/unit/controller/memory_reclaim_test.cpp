@@ -20,10 +20,11 @@ namespace {
 using calventa::testing::eventually;
 
 TEST(MemoryReclaim, TrimsOnceAfterPushesSettleAndNotAtRest) {
-  auto trims = std::make_shared<std::atomic<int>>(0);
+  auto memory = std::make_shared<fakes::FakeMemory>();
+  std::atomic<int>* trims = &memory->trims;
   ControllerExtras extras;
-  extras.tweak = [trims](app::AppDeps& deps) {
-    deps.returnFreeMemory = [trims] { ++*trims; };
+  extras.tweak = [memory](app::AppDeps& deps) {
+    deps.platform.memory = memory;
     deps.memoryReclaimDelay = 20ms;
     deps.memoryReclaimMaxWait = 1000ms;
   };

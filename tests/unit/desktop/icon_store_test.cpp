@@ -121,7 +121,7 @@ class IconReferenceTest : public ::testing::Test {
   TempDir tmp{"icon-ref"};
   std::string desk;
   std::shared_ptr<PngIcons> icons;
-  platform::Platform platform;
+  desktop::InventoryServices platform;
   std::unique_ptr<Service> service;
 };
 
@@ -215,7 +215,7 @@ TEST(PictureIcons, APictureMadeLaterReachesANewSnapshotWithoutAFileChange) {
   writeFile(desk + "/photo.png", "x");
   writeFile(desk + "/notes.txt", "x");
   auto icons = std::make_shared<LaterPictures>();
-  platform::Platform platform;
+  desktop::InventoryServices platform;
   platform.fileIcons = icons;
   platform.clock = std::make_shared<FakeClock>();
   platform.makeFolderWatcher =

@@ -68,7 +68,7 @@ class ServiceTest : public ::testing::Test {
   std::shared_ptr<FakeClock> clock;
   std::shared_ptr<CountingIcons> icons;
   std::shared_ptr<FakeFileOps> ops;
-  platform::Platform platform;
+  desktop::InventoryServices platform;
   Folders folders;
   std::vector<ScriptedWatcher::Scheduled> script;
   std::string watcherError, failAdd;

@@ -80,7 +80,7 @@ class AppEntriesTest : public ::testing::Test {
   TempDir tmp;
   std::string apps;
   std::unique_ptr<EnvGuard> path;
-  platform::Platform platform;
+  desktop::InventoryServices platform;
 };
 
 TEST_F(AppEntriesTest, ApplicationsStayHelpPagesUninstallersAndDeadEntriesGo) {

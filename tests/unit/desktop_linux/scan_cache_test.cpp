@@ -176,7 +176,7 @@ class ScanCacheTest : public ::testing::Test {
 
   EnvGuard language{"LANGUAGE", "en"};
   std::shared_ptr<CountingReader> reader;
-  platform::Platform platform;
+  desktop::InventoryServices platform;
 };
 
 TEST_F(ScanCacheTest, ARescanAfterAChangeEqualsAFreshScan) {

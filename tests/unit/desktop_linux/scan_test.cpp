@@ -79,7 +79,7 @@ class ScanTest : public ::testing::Test {
   std::string home;
   std::shared_ptr<CountingIcons> icons;
   std::shared_ptr<CountingReader> reader;
-  platform::Platform platform;
+  desktop::InventoryServices platform;
 };
 
 TEST_F(ScanTest, OrderAcrossCategoriesAndSources) {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "fakes/private_home.h"
-#include "platform/autostart.h"
+#include "platform/linux/autostart_linux.h"
 
 using namespace calventa;
 
@@ -46,7 +46,7 @@ TEST_F(AutostartEntry, TryExecNamesTheProgramSoAnUninstalledOneIsSkipped) {
     std::filesystem::create_directories(dir_ + "/" + folder);
     std::ofstream(exe) << "#!/bin/sh\n";
     ::chmod(exe.c_str(), 0755);
-    auto autostart = platform::MakeAutostart(home_.environment());
+    auto autostart = platform::NewXdgAutostart(home_.environment());
     ASSERT_TRUE(autostart->SetAutoStartEnabled("Calventa", exe, true).ok());
     EXPECT_EQ(key(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC), exe);
     EXPECT_TRUE(sessionStartsIt());

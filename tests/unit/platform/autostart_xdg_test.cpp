@@ -13,7 +13,7 @@
 #include "app/autostart_control.h"
 #include "fakes/fakes.h"
 #include "fakes/private_home.h"
-#include "platform/autostart.h"
+#include "platform/linux/autostart_linux.h"
 
 namespace calventa {
 namespace {
@@ -22,7 +22,7 @@ class XdgAutostart : public ::testing::Test {
  protected:
   // The backend is handed the private home's environment.
   calventa::testing::PrivateHome home;
-  std::shared_ptr<platform::Autostart> autostart = platform::MakeAutostart(home.environment());
+  std::shared_ptr<platform::Autostart> autostart = platform::NewXdgAutostart(home.environment());
   std::shared_ptr<fakes::FakeClock> clock = std::make_shared<fakes::FakeClock>();
 
   std::string entryPath() const { return home.path() + "/config/autostart/Calventa.desktop"; }
@@ -88,7 +88,7 @@ TEST_F(XdgAutostart, BlankExecReadsAsDisabledAndToggleWritesAQuotedPath) {
     std::filesystem::create_directories(dir);
     std::ofstream(exe) << "#!/bin/sh\n";
     ::chmod(exe.c_str(), 0755);
-    app::AutoStartControl control(autostart, clock, [exe] { return Result<std::string>(exe); });
+    app::AutoStartControl control(autostart, clock, std::make_shared<fakes::FakeProcesses>(exe));
     EXPECT_FALSE(control.enabled());
     Status on = control.toggle();
     ASSERT_TRUE(on.ok()) << on.message();
@@ -123,9 +123,8 @@ TEST_F(XdgAutostart, DisablingWithoutAnEntryIsNoError) {
 
 TEST_F(XdgAutostart, ExecutablePathFailureIsWrapped) {
   auto fake = std::make_shared<fakes::FakeAutostart>();
-  app::AutoStartControl control(fake, clock, [] {
-    return Result<std::string>(Error("readlink /proc/self/exe: gone"));
-  });
+  app::AutoStartControl control(
+      fake, clock, std::make_shared<fakes::FakeProcesses>(Error("readlink /proc/self/exe: gone")));
   Status r = control.toggle();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.message(), "resolve executable path: readlink /proc/self/exe: gone");

@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/linux/executable_path_linux.h"
-#include "platform/process_launch.h"
+#include "platform/linux/process_launch_linux.h"
 
 using namespace calventa;
 using namespace calventa::platform;

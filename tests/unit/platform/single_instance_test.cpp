@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "fakes/private_home.h"
-#include "platform/single_instance.h"
+#include "platform/linux/single_instance_linux.h"
 
 using namespace calventa;
 using namespace calventa::platform;

@@ -1,11 +1,13 @@
-// The path the running program can be started again from, as the autostart
-// entry and the settings process need it.
+// The running executable's path and detached processes, on Linux.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
+#include "platform/process_launch.h"
 
 namespace calventa::platform {
 
@@ -15,5 +17,10 @@ namespace calventa::platform {
 // isExecutable answers for a path on disk.
 Result<std::string> ExecutablePathFromLink(const std::string& link,
                                            const std::function<bool(const std::string&)>& isExecutable);
+
+Result<std::string> ExecutablePath();
+Status StartDetached(const std::vector<std::string>& argv, const std::string& dir);
+
+std::shared_ptr<ProcessLauncher> NewLinuxProcessLauncher();
 
 }  // namespace calventa::platform
