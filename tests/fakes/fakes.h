@@ -246,10 +246,17 @@ class FakeTray final : public platform::TrayIcon {
 
 class FakeFileOps final : public platform::FileOperations {
  public:
-  std::vector<std::string> opened, trashed;
+  std::vector<std::string> opened, trashed, shown;
+  std::string openError;  // when set, OpenPath fails with it
   Status OpenPath(const std::string& p) override {
     std::lock_guard lock(mu);
     opened.push_back(p);
+    if (!openError.empty()) return Error(openError);
+    return Status::Ok();
+  }
+  Status ShowInFolder(const std::string& p) override {
+    std::lock_guard lock(mu);
+    shown.push_back(p);
     return Status::Ok();
   }
   Status MoveToTrash(const std::string& p) override {
