@@ -141,6 +141,13 @@ class FakePlacement final : public platform::WindowPlacement {
   };
   std::vector<Monitor> monitors;
   Result<Rect> WorkAreaForRect(const Rect& r) override;
+  Result<std::vector<Rect>> MonitorRects() override {
+    std::lock_guard lock(mu);
+    std::vector<Rect> rects;
+    for (const auto& m : monitors) rects.push_back(m.geometry);
+    if (rects.empty()) rects.push_back(Rect{workArea.Left, workArea.Top, workArea.Right, workArea.Bottom + 40});
+    return rects;
+  }
   void SetMonitorsChangedHandler(std::function<void()> fn) override {
     std::lock_guard lock(mu);
     onMonitors = std::move(fn);

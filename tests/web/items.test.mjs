@@ -305,7 +305,7 @@ describe('context menu and delete', () => {
         };
       });
       assert.equal(menu.parent, 'panelCanvas');
-      assert.deepEqual(menu.entries, [['Delete', true]]);
+      assert.deepEqual(menu.entries, [['Open', false], ['Delete', true]], 'no Show in folder where the host cannot');
       assert.equal(menu.left, Math.round(1584 - menu.width - 12));
       assert.equal(menu.top, Math.round(920 - menu.height - 12));
       await p.page.mouse.click(5, 5);
