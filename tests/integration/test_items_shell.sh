@@ -153,10 +153,15 @@ wait_until 10 grep -qxF "$desk/Photos" "$WORK/opened.log" || fail "the folder's 
 wait_until 10 log_has "page call OpenDesktopItem: ok" || fail "OpenDesktopItem was not called"
 pass "click opened Photos with its default handler"
 
-# Delete: the item menu, Enter on its entry, Enter on the confirmation.
+# Delete: the item menu (Open, Show in folder, Delete), Tab to its last
+# entry, Enter on it, Enter on the confirmation.
 expand
 xdotool mousemove "$card_x" "$card_y" click 3
 sleep 0.5
+xdotool key Tab
+sleep 0.1
+xdotool key Tab
+sleep 0.1
 xdotool key Return
 sleep 0.6
 xdotool key Return
