@@ -105,7 +105,7 @@ wait_until 20 rendered_panel_with "tabs folder=1 document=2 archive=1 image=1 ot
 pass "demo home in its tabs: $(render_line | sed 's/.*tabs //; s/, panel.*//')"
 
 # The first card of the active (folder) tab: Photos.
-read -r card_x card_y <<<"$(at 870 150)"
+read -r card_x card_y <<<"$(at 960 150)"
 
 # Drag it to another program's window.
 spawn drop "$PY" "$here/drop_window.py" 60 60 320 240
