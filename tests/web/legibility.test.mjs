@@ -166,6 +166,9 @@ describe('legible at the default window size', () => {
             const { scale, texts } = await measure(p.page);
             assert.ok(Math.abs(scale - 793 / 1718) < 0.01, 'the canvas is drawn at ' + scale);
             assert.ok(texts.length > 40, 'texts found: ' + texts.length);
+            const measured = texts.filter((x) => x.contrast !== null);
+            console.log(`figure: ${locale} ${theme} ${net}: ${texts.length} texts, smallest ${Math.min(...texts.map((x) => x.px))} px, ` +
+              `lowest contrast ${Math.min(...measured.map((x) => x.contrast))}:1 over ${measured.length} on screen`);
             const small = texts.filter((x) => x.px < MIN_PX);
             assert.deepEqual(small, [], 'texts under ' + MIN_PX + ' px');
             const faint = texts.filter((x) => x.contrast !== null && x.contrast < MIN_CONTRAST);
