@@ -43,6 +43,7 @@ onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(
 onState('settings', (state) => settings.update(state));
 onState('sidebar', (state) => sidebar.update(state));
 onState('layout', (state) => syncAdaptiveLayout(state));
+onState('iconsNote', (state) => items.updateIconsNote(state));
 onState('items', (state) => {
   items.update(itemsOf(state));
   launcher.render(itemsOf(state));
@@ -61,6 +62,7 @@ onLeavePanel(launcher.closeOverlays);
 items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(store.state || {})) });
 onLocale(sidebar.onLocale);
 onLocale(settings.onLocale);
+onLocale(items.onLocale);
 
 // Every state goes through one queue: it waits for the first folder load,
 // keeps its arrival order, and is dropped when older than the one shown.

@@ -72,7 +72,8 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
                     configDir_, deps_.platform.makeFolderWatcher}),
       modes_(options_.Mode, base, initialView(base, options_, settings_.uiSizePercent()), link_,
              WindowModesDeps{deps_.platform.clock, deps_.platform.placement,
-                             [this] { return settings_.uiSizePercent(); }, this}),
+                             [this] { return settings_.uiSizePercent(); }, this,
+                             std::make_shared<OrbPlaces>(configDir_)}),
       hoverMonitor_(modes_, link_, deps_.platform.placement, deps_.platform.pointerMotion),
       desktopIcons_(deps_.platform.desktopIcons, deps_.platform.desktopIconsMarker,
                     deps_.platform.clock, link_),
@@ -159,6 +160,7 @@ bool App::beforeClose(platform::WindowShell& shell) {
 
 void App::shutdown(platform::WindowShell&) {
   debugPrintf("shutdown");
+  if (!settingsProfile() && link_.get()) modes_.rememberOrbPlace();
   hoverMonitor_.stop();
   settings_.stopWatcher();
   memoryReclaimer_.stop();

@@ -89,6 +89,14 @@ Status PageApi::OpenDesktopItem(const std::string& path) {
   return Status::Ok();
 }
 
+Status PageApi::ShowDesktopItemInFolder(const std::string& path) {
+  if (!p_.desktop) return Error("desktop service is unavailable");
+  Status st = p_.desktop->ShowInFolder(path);
+  if (!st) return st;
+  if (p_.appMode != AppMode::Settings) p_.modes->showOrbWindow();
+  return Status::Ok();
+}
+
 Status PageApi::DeleteDesktopItem(const std::string& path) {
   if (!p_.desktop) return Error("desktop service is unavailable");
   if (!p_.desktop->HasItem(path))
@@ -184,6 +192,9 @@ MethodTable PageApi::table() {
       {"OpenExternalURL", {T::String}, [this](const Args& a) { return reply(OpenExternalURL(str(a[0]))); }},
       {"OpenDesktopItem", {T::String}, [this](const Args& a) { return reply(OpenDesktopItem(str(a[0]))); }},
       {"DeleteDesktopItem", {T::String}, [this](const Args& a) { return reply(DeleteDesktopItem(str(a[0]))); }},
+      {"ShowDesktopItemInFolder", {T::String}, [this](const Args& a) {
+         return reply(ShowDesktopItemInFolder(str(a[0])));
+       }},
       {"String", {}, [this](const Args&) -> Result<ordered_json> { return ordered_json(String()); }},
       {"QuitApp", {}, done([this] { p_.controller->QuitApp(); })},
       {"ExpandOrb", {}, done([modes] { modes->ExpandOrb(); })},

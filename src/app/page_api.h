@@ -56,6 +56,7 @@ class PageApi {
   Status OpenExternalURL(const std::string& url);
   Status OpenDesktopItem(const std::string& path);
   Status DeleteDesktopItem(const std::string& path);
+  Status ShowDesktopItemInFolder(const std::string& path);
   std::string String();
   Status OpenSettingsWindow();
 

@@ -84,6 +84,30 @@ WindowModes::PlacedOrb WindowModes::placeOrb(const Rect& where, int64_t defaultM
   return PlacedOrb{anchor, wa};
 }
 
+Rect WindowModes::restoredOrbPlace() {
+  if (!deps_.orbPlaces || !deps_.placement) return Rect{};
+  auto monitors = deps_.placement->MonitorRects();
+  if (!monitors) return Rect{};
+  auto place = placeOnMonitors(deps_.orbPlaces->find(OrbPlaces::layoutKey(*monitors)), *monitors);
+  return place ? *place : Rect{};
+}
+
+void WindowModes::rememberOrbPlace(const Rect& orb) {
+  if (!deps_.orbPlaces || !deps_.placement || orb.empty() || settingsProfile()) return;
+  auto monitors = deps_.placement->MonitorRects();
+  if (!monitors) return;
+  Status st = deps_.orbPlaces->remember(OrbPlaces::layoutKey(*monitors), orb);
+  if (!st) debugPrintf("keeping the orb's place failed: %s", st.message().c_str());
+}
+
+void WindowModes::rememberOrbPlace() {
+  if (geometry_.mode() == ViewMode::Orb) {
+    Rect now = frame_.orbAnchorRect();
+    if (!now.empty()) geometry_.setOrbRect(now);
+  }
+  rememberOrbPlace(geometry_.orbRect());
+}
+
 void WindowModes::settle(std::chrono::milliseconds hoverPause) {
   hover_.suspend(hoverPause);
   hover_.reset();
@@ -113,7 +137,9 @@ void WindowModes::showOrbWindow() {
   settle(kOrbHoverPause);
   shell->show();
   double s = frame_.scale();
-  PlacedOrb placed = placeOrb(geometry_.orbRect(), scaleDimension(kFirstPlacementMargin, s), s);
+  Rect where = geometry_.orbRect();
+  if (where.empty()) where = restoredOrbPlace();
+  PlacedOrb placed = placeOrb(where, scaleDimension(kFirstPlacementMargin, s), s);
   Rect anchor = placed.anchor;
   WindowFrame::Layout layout =
       frame_.layoutShell(anchor, s, "failed to calculate orb shell layout: %s", placed.workArea);
@@ -150,6 +176,7 @@ void WindowModes::ExpandOrb() {
   if (where.empty()) where = geometry_.orbRect();
   PlacedOrb placed = placeOrb(where, scaleDimension(kExpansionMargin, s), s);
   Rect anchor = placed.anchor;
+  rememberOrbPlace(anchor);
   WindowFrame::Layout layout =
       frame_.layoutShell(anchor, s, "failed to calculate panel shell layout: %s", placed.workArea);
   Status st = frame_.applyBounds(layout.shell);
@@ -187,6 +214,7 @@ void WindowModes::CollapsePanel() {
   orb.Right = orb.Left + scaleDimension(m.orbWidth, s);
   orb.Bottom = orb.Top + scaleDimension(m.orbHeight, s);
   geometry_.setOrbRect(orb);
+  rememberOrbPlace(orb);
   settle(kOrbHoverPause);
   // The page draws the orb where it will stay before the window shrinks. A
   // window of the orb's own size needs no such call (the page's

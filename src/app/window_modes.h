@@ -11,6 +11,7 @@
 
 #include "app/controller_ops.h"
 #include "app/hover_monitor.h"
+#include "app/orb_place.h"
 #include "app/view_types.h"
 #include "app/window_frame.h"
 #include "app/window_geometry.h"
@@ -29,6 +30,8 @@ struct WindowModesDeps {
   std::function<int64_t()> uiSizePercent;
   // Where a transition reports the state the page shows.
   StateSink* sink = nullptr;
+  // Where the orb was left in earlier runs; may be null.
+  std::shared_ptr<OrbPlaces> orbPlaces;
 };
 
 // Owns the geometry (its own lock), the hover timing (its own lock) and two
@@ -53,6 +56,8 @@ class WindowModes {
   // could run now (the caller then only emits the state).
   bool relayoutOrb();
   void StartWindowDrag();
+  // Keeps where the orb is now for the next start on these monitors.
+  void rememberOrbPlace();
   // After a monitor change: an orb left off every monitor is laid out again
   // at the nearest place on one that remains. Runs on the hover thread.
   void followMonitors();
@@ -80,6 +85,10 @@ class WindowModes {
   };
   PlacedOrb placeOrb(const Rect& where, int64_t defaultMargin, double s);
   void settle(std::chrono::milliseconds hoverPause);
+  // The place kept from an earlier run for today's monitors, when it still
+  // lies on one of them; else empty (the default place).
+  Rect restoredOrbPlace();
+  void rememberOrbPlace(const Rect& orb);
   void pause(std::chrono::milliseconds d) { deps_.clock->sleepFor(d); }
 
   // The orb clip last applied, and the view the page was sent with it. A

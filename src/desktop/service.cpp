@@ -277,6 +277,13 @@ Status Service::Open(const std::string& path) {
   return services_.fileOps->OpenPath(path);
 }
 
+Status Service::ShowInFolder(const std::string& path) {
+  if (!HasItem(path))
+    return errorf("show desktop item: %s is not an item of the desktop inventory", quote(path).c_str());
+  if (!services_.fileOps) return Error("show in folder: not available");
+  return services_.fileOps->ShowInFolder(path);
+}
+
 Status Service::Delete(const std::string& path) {
   if (trimSpace(path).empty()) return Error("delete desktop item: empty path");
   if (!HasItem(path))

@@ -76,6 +76,7 @@ class Service {
   // so equal pointers mean equal snapshots.
   std::shared_ptr<const desktop::Snapshot> SharedSnapshot() const;
   Status Open(const std::string& path);
+  Status ShowInFolder(const std::string& path);
   Status Delete(const std::string& path);
   // Whether path is exactly the path of an item of the current snapshot.
   bool HasItem(const std::string& path) const;

@@ -76,6 +76,7 @@ class UnsupportedShortcuts final : public ShortcutReader {
 class UnsupportedFileOperations final : public FileOperations {
  public:
   Status OpenPath(const std::string&) override { return notSupported("opening files"); }
+  Status ShowInFolder(const std::string&) override { return notSupported("showing files in their folder"); }
   Status MoveToTrash(const std::string&) override { return notSupported("moving to the trash"); }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "common/rect.h"
 #include "common/result.h"
@@ -25,6 +26,9 @@ class WindowPlacement {
   virtual Result<Rect> WorkAreaForRect(const Rect& r) = 0;
   // fn runs (on any thread, never while a call of this interface waits for
   // it) after a monitor was added, removed or changed; null stops it.
+  // Every monitor's rectangle, in the display's order: the layout a place
+  // on the screen belongs to.
+  virtual Result<std::vector<Rect>> MonitorRects() { return Error("monitor list unavailable"); }
   virtual void SetMonitorsChangedHandler(std::function<void()> fn) { (void)fn; }
   virtual Status ConfigureAsToolWindow() = 0;
   virtual Status ApplyWindowIcon() = 0;

@@ -141,6 +141,13 @@ class FakePlacement final : public platform::WindowPlacement {
   };
   std::vector<Monitor> monitors;
   Result<Rect> WorkAreaForRect(const Rect& r) override;
+  Result<std::vector<Rect>> MonitorRects() override {
+    std::lock_guard lock(mu);
+    std::vector<Rect> rects;
+    for (const auto& m : monitors) rects.push_back(m.geometry);
+    if (rects.empty()) rects.push_back(Rect{workArea.Left, workArea.Top, workArea.Right, workArea.Bottom + 40});
+    return rects;
+  }
   void SetMonitorsChangedHandler(std::function<void()> fn) override {
     std::lock_guard lock(mu);
     onMonitors = std::move(fn);
@@ -246,10 +253,17 @@ class FakeTray final : public platform::TrayIcon {
 
 class FakeFileOps final : public platform::FileOperations {
  public:
-  std::vector<std::string> opened, trashed;
+  std::vector<std::string> opened, trashed, shown;
+  std::string openError;  // when set, OpenPath fails with it
   Status OpenPath(const std::string& p) override {
     std::lock_guard lock(mu);
     opened.push_back(p);
+    if (!openError.empty()) return Error(openError);
+    return Status::Ok();
+  }
+  Status ShowInFolder(const std::string& p) override {
+    std::lock_guard lock(mu);
+    shown.push_back(p);
     return Status::Ok();
   }
   Status MoveToTrash(const std::string& p) override {

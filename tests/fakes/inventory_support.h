@@ -206,6 +206,11 @@ class FakeFileOps final : public platform::FileOperations {
     opened.push_back(path);
     return Status::Ok();
   }
+  Status ShowInFolder(const std::string& path) override {
+    std::lock_guard lock(mu);
+    shown.push_back(path);
+    return Status::Ok();
+  }
   Status MoveToTrash(const std::string& path) override {
     std::lock_guard lock(mu);
     trashed.push_back(path);
@@ -217,6 +222,7 @@ class FakeFileOps final : public platform::FileOperations {
   std::mutex mu;
   std::vector<std::string> opened;
   std::vector<std::string> trashed;
+  std::vector<std::string> shown;
   std::string trashError;
 };
 

@@ -105,7 +105,7 @@ wait_until 20 rendered_panel_with "tabs folder=1 document=2 archive=1 image=1 ot
 pass "demo home in its tabs: $(render_line | sed 's/.*tabs //; s/, panel.*//')"
 
 # The first card of the active (folder) tab: Photos.
-read -r card_x card_y <<<"$(at 870 150)"
+read -r card_x card_y <<<"$(at 960 150)"
 
 # Drag it to another program's window.
 spawn drop "$PY" "$here/drop_window.py" 60 60 320 240
@@ -153,10 +153,15 @@ wait_until 10 grep -qxF "$desk/Photos" "$WORK/opened.log" || fail "the folder's 
 wait_until 10 log_has "page call OpenDesktopItem: ok" || fail "OpenDesktopItem was not called"
 pass "click opened Photos with its default handler"
 
-# Delete: the item menu, Enter on its entry, Enter on the confirmation.
+# Delete: the item menu (Open, Show in folder, Delete), Tab to its last
+# entry, Enter on it, Enter on the confirmation.
 expand
 xdotool mousemove "$card_x" "$card_y" click 3
 sleep 0.5
+xdotool key Tab
+sleep 0.1
+xdotool key Tab
+sleep 0.1
 xdotool key Return
 sleep 0.6
 xdotool key Return

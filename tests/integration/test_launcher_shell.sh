@@ -94,7 +94,7 @@ shot launcher-before
 # dialog is drawn). A loaded machine may take a while: try again, closing
 # whatever dialog a late click left open.
 for _ in 1 2 3; do
-  click_design 708 52
+  click_design 772 62
   sleep 3
   xdotool key Return
   wait_until 10 test -s "$cfg/app_folders.json" && break
@@ -113,7 +113,7 @@ got=$(folder_names)
 pass "organize grouped the entries by their categories: $got"
 sleep 0.5
 shot launcher-folders
-click_design 456 143           # the first folder tile: Browsers
+click_design 511 175           # the first folder tile: Browsers
 shot folder-dialog
 stop_shell
 

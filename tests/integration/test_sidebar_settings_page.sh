@@ -88,11 +88,11 @@ read -r w h x y <<<"$(geometry "$win")"
 shot sidebar "${w}x${h}+${x}+${y}"
 
 # The first story of the first category: its tile's centre in design pixels
-# (200, 591) on the 1584 x 920 panel canvas, scaled to the window and
+# (200, 700) on the 1584 x 920 panel canvas, scaled to the window and
 # centred vertically (the panel opens on the orb's left here).
 read -r sx sy <<<"$(awk -v w="$w" -v h="$h" 'BEGIN {
   s = w / 1718; if (h / 920 < s) s = h / 920
-  printf "%d %d", 200 * s, (h - 920 * s) / 2 + 591 * s }')"
+  printf "%d %d", 200 * s, (h - 920 * s) / 2 + 700 * s }')"
 want=$(python3 - "$here/../web/fixtures/sidebar/snapshot.json" <<'PY'
 import json, sys
 print(json.load(open(sys.argv[1]))["news"]["categories"]["top"][0]["url"])

@@ -305,7 +305,7 @@ describe('context menu and delete', () => {
         };
       });
       assert.equal(menu.parent, 'panelCanvas');
-      assert.deepEqual(menu.entries, [['Delete', true]]);
+      assert.deepEqual(menu.entries, [['Open', false], ['Delete', true]], 'no Show in folder where the host cannot');
       assert.equal(menu.left, Math.round(1584 - menu.width - 12));
       assert.equal(menu.top, Math.round(920 - menu.height - 12));
       await p.page.mouse.click(5, 5);
@@ -660,6 +660,94 @@ describe('scroll button', () => {
       await p.page.waitForSelector('#scrollTopButton[hidden]', { state: 'attached' });
     } finally {
       await p.close();
+    }
+  });
+});
+
+describe('open, show in folder, and the hidden-icons note', () => {
+  const NO_APP = 'open desktop item: open path failed: no application can open this file (No application is registered as handling this file)';
+
+  async function menuOfFirstCard(page) {
+    await clickTab(page, 'other');
+    await page.click('#tabContent .desktop-item', { button: 'right' });
+    return page.evaluate(() => [...document.querySelectorAll('.app-folder-context-menu__item')].map((b) => b.textContent));
+  }
+
+  it('the item menu offers Open and Show in folder beside Delete, and each reaches the host', async () => {
+    const p = await open({ extra: { ShowDesktopItemInFolder: { result: null } } });
+    try {
+      assert.deepEqual(await menuOfFirstCard(p.page), ['Open', 'Show in folder', 'Delete']);
+      await p.page.click('.app-folder-context-menu__item >> text=Open');
+      await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'OpenDesktopItem'));
+      await menuOfFirstCard(p.page);
+      await p.page.click('.app-folder-context-menu__item >> text=Show in folder');
+      await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'ShowDesktopItemInFolder'));
+      assert.deepEqual(await hostCalls(p.page, 'ShowDesktopItemInFolder'), await hostCalls(p.page, 'OpenDesktopItem'));
+    } finally {
+      await p.close();
+    }
+  });
+
+  for (const locale of ['en-US', 'zh-CN']) {
+    it(`a file nothing can open is said in the page's language and shown in its folder on request (${locale})`, async () => {
+      const state = panelState(ITEMS, { locale });
+      const p = await open({
+        state, locale,
+        extra: { GetSystemLocale: { result: locale }, OpenDesktopItem: { error: NO_APP }, ShowDesktopItemInFolder: { result: null } }
+      });
+      try {
+        await clickTab(p.page, 'other');
+        const name = await p.page.textContent('#tabContent .desktop-item .desktop-item__name');
+        await p.page.click('#tabContent .desktop-item');
+        await p.page.waitForSelector('#panelModal:not([hidden])');
+        const dialog = await p.page.evaluate(() => ({
+          title: document.getElementById('panelModalTitle').textContent,
+          body: document.getElementById('panelModalBody').textContent,
+          confirm: document.getElementById('panelModalConfirm').textContent
+        }));
+        assert.equal(dialog.title, locale === 'en-US' ? 'Cannot open' : '无法打开');
+        assert.ok(dialog.body.includes(name.replace(/…/g, '').slice(0, 3)), dialog.body);
+        assert.doesNotMatch(dialog.body, /registered|open path|\//);
+        assert.equal(dialog.confirm, locale === 'en-US' ? 'Show in folder' : '在文件夹中显示');
+        await p.page.click('#panelModalConfirm');
+        await p.page.waitForFunction(() => window.__host.calls.some((c) => c.method === 'ShowDesktopItemInFolder'));
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  it('the first time the icons are hidden the panel says where they went, once, even after a reload', async () => {
+    const state = panelState(ITEMS, { desktopIconsHidden: true });
+    const p = await open({ state });
+    try {
+      await p.page.waitForSelector('.icons-note');
+      const text = await p.page.textContent('.icons-note__text');
+      assert.match(text, /tray menu/);
+      assert.match(text, /Settings/);
+      assert.equal(await p.page.evaluate(() => window.localStorage.getItem('calventa.hiddenIconsNoteShown')), '1');
+      await p.page.click('.icons-note__dismiss');
+      assert.equal(await p.page.$('.icons-note'), null);
+      await p.emit(Object.assign({}, state, { seq: 99 }));
+      assert.equal(await p.page.$('.icons-note'), null, 'a dismissed note does not come back');
+      await p.page.reload();
+      await p.page.waitForFunction(() => window.__page && window.__page.latestState !== null);
+      await sleep(50);
+      assert.equal(await p.page.$('.icons-note'), null, 'not again after a restart');
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('no note while the icons are on the desktop or the panel is closed', async () => {
+    for (const extra of [{ desktopIconsHidden: false }, { desktopIconsHidden: true, viewMode: 'orb' }]) {
+      const p = await open({ state: panelState(ITEMS, extra), waitForStart: true });
+      try {
+        await sleep(50);
+        assert.equal(await p.page.$('.icons-note'), null, JSON.stringify(extra));
+      } finally {
+        await p.close();
+      }
     }
   });
 });

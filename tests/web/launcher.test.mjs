@@ -22,8 +22,9 @@ const folderRecord = (id, name, names) => ({
   id, name, itemPaths: names.map(P), items: names.map((n) => ({ path: P(n), name: n, iconDataURI: ICON(n.length) }))
 });
 
+// The orb where the expanded window has it, right of the panel: not over a tile.
 function panelState(items = APPS, extra = {}) {
-  return baseState(Object.assign({ viewMode: 'panel', desktop: { ready: true, items } }, extra));
+  return baseState(Object.assign({ viewMode: 'panel', orbLeft: 1598, orbTop: 422, desktop: { ready: true, items } }, extra));
 }
 
 // A viewport at scale 1 (the whole 1718 x 920 design shell).

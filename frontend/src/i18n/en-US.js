@@ -5,6 +5,9 @@ export const texts = {
   'common.cancel': 'Cancel',
   'common.ok': 'Got it',
   'common.delete': 'Delete',
+  'common.open': 'Open',
+  'common.showInFolder': 'Show in folder',
+  'common.close': 'Close',
 
   'orb.aria': 'Hover to expand, drag to move',
 
@@ -79,6 +82,7 @@ export const texts = {
   'weather.condition.unknown': 'Updating weather',
 
   'panel.scrollTop': 'Back to top',
+  'panel.iconsHiddenNote': 'Your desktop icons are here in the panel now. To put them back on the desktop, use "Toggle Desktop Icons" in the tray menu or "Restore desktop icons" in Settings.',
 
   'tab.application': 'Apps',
   'tab.folder': 'Folders',
@@ -112,6 +116,11 @@ export const texts = {
   'dialog.deleteItem.body': 'Are you sure you want to delete "{label}"?\nIt will be moved to the Windows Recycle Bin and can be restored from there.',
   'dialog.deleteItem.confirm': 'Move to Recycle Bin',
   'dialog.deleteFailed.title': 'Delete failed',
+  'dialog.openFailed.title': 'Cannot open',
+  'dialog.openFailed.noApp': 'No application on this computer can open "{label}". You can show it in its folder instead.',
+  'dialog.openFailed.failed': '"{label}" could not be opened. You can show it in its folder instead.',
+  'dialog.showFailed.title': 'Cannot show the folder',
+  'dialog.showFailed.body': 'The folder holding "{label}" could not be shown.',
   'dialog.createFolder.title': 'New app folder',
   'dialog.createFolder.body': 'Give the new folder a name.',
   'dialog.createFolder.placeholder': 'Folder name',

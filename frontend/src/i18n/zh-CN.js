@@ -6,6 +6,9 @@ export const texts = {
   'common.cancel': '取消',
   'common.ok': '知道了',
   'common.delete': '删除',
+  'common.open': '打开',
+  'common.showInFolder': '在文件夹中显示',
+  'common.close': '关闭',
 
   'orb.aria': '悬浮展开，按住移动',
 
@@ -80,6 +83,7 @@ export const texts = {
   'weather.condition.unknown': '天气更新中',
 
   'panel.scrollTop': '回到顶部',
+  'panel.iconsHiddenNote': '桌面图标现在都在这个面板里。想放回桌面，可以用托盘图标菜单里的切换桌面图标，或在设置中点「恢复桌面图标」。',
 
   'tab.application': '应用程序',
   'tab.folder': '文件夹',
@@ -113,6 +117,11 @@ export const texts = {
   'dialog.deleteItem.body': '确定要删除「{label}」吗？\n会移到 Windows 回收站，需要时可以从那里还原。',
   'dialog.deleteItem.confirm': '移到回收站',
   'dialog.deleteFailed.title': '删除失败',
+  'dialog.openFailed.title': '无法打开',
+  'dialog.openFailed.noApp': '这台电脑上没有能打开「{label}」的应用。可以改为在文件夹中显示它。',
+  'dialog.openFailed.failed': '「{label}」打不开。可以改为在文件夹中显示它。',
+  'dialog.showFailed.title': '无法显示文件夹',
+  'dialog.showFailed.body': '无法显示「{label}」所在的文件夹。',
   'dialog.createFolder.title': '新建应用文件夹',
   'dialog.createFolder.body': '为新文件夹起一个名字。',
   'dialog.createFolder.placeholder': '文件夹名称',

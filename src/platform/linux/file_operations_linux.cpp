@@ -1,4 +1,5 @@
-// Opening with the default handler (no shell) and moving to the trash.
+// Opening with the default handler (no shell), showing in the file manager
+// and moving to the trash.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -14,8 +15,37 @@ namespace {
 Status launchDefaultForURI(const std::string& uri) {
   GPtr<GAppLaunchContext> ctx(g_app_launch_context_new());
   GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), ctx.get(), &err))
-    return errorf("open path failed: %s", takeGError(err).c_str());
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), ctx.get(), &err)) {
+    // GLib's message is translated; the page needs to know this case apart.
+    bool noHandler = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+    std::string cause = takeGError(err);
+    if (noHandler) return errorf("open path failed: %s (%s)", kNoApplicationError, cause.c_str());
+    return errorf("open path failed: %s", cause.c_str());
+  }
+  return Status::Ok();
+}
+
+Result<std::string> fileURI(const std::string& path) {
+  GError* err = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
+  if (!uri) return Error(takeGError(err));
+  std::string u = uri;
+  g_free(uri);
+  return u;
+}
+
+// The file managers' shared interface selects the item in its folder.
+Status showThroughFileManager(const std::string& uri) {
+  GError* err = nullptr;
+  GPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err));
+  if (!bus) return Error(takeGError(err));
+  const gchar* uris[] = {uri.c_str(), nullptr};
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &err);
+  if (!reply) return Error(takeGError(err));
+  g_variant_unref(reply);
   return Status::Ok();
 }
 
@@ -58,12 +88,29 @@ class LinuxFileOperations final : public FileOperations {
       return errorf("open path failed: %s is not an absolute path", quote(target).c_str());
     if (endsWith(lower, ".desktop") && g_file_test(target.c_str(), G_FILE_TEST_IS_REGULAR))
       return launchDesktopEntry(target);
-    GError* err = nullptr;
-    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, &err);
-    if (!uri) return errorf("open path failed: %s", takeGError(err).c_str());
-    std::string u = uri;
-    g_free(uri);
-    return launchDefaultForURI(u);
+    auto uri = fileURI(target);
+    if (!uri) return errorf("open path failed: %s", uri.message().c_str());
+    return launchDefaultForURI(*uri);
+  }
+
+  Status ShowInFolder(const std::string& path) override {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+      return errorf("show in folder: %s is not an absolute path", quote(path).c_str());
+    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+      return errorf("show in folder: %s does not exist", quote(path).c_str());
+    auto uri = fileURI(path);
+    if (!uri) return errorf("show in folder: %s", uri.message().c_str());
+    Status shown = showThroughFileManager(*uri);
+    if (shown) return shown;
+    // No file manager offers the interface: open the folder itself.
+    gchar* parent = g_path_get_dirname(path.c_str());
+    auto folder = fileURI(parent);
+    g_free(parent);
+    if (!folder) return errorf("show in folder: %s", folder.message().c_str());
+    Status opened = launchDefaultForURI(*folder);
+    if (!opened)
+      return errorf("show in folder: %s; %s", shown.message().c_str(), opened.message().c_str());
+    return Status::Ok();
   }
 
   Status MoveToTrash(const std::string& path) override {

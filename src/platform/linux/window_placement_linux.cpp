@@ -236,6 +236,13 @@ class X11WindowPlacement final : public WindowPlacement {
     return out;
   }
 
+  Result<std::vector<Rect>> MonitorRects() override {
+    Result<std::vector<Rect>> out = errorf("gdk_display_get_monitor failed: %s", kNoAnswer);
+    bool ran = RunOnGtkThread([&] { out = monitorRectsOnMain(); });
+    if (!ran && !CurrentShellWindow()) return Error("gdk_display_get_default failed: no window shell");
+    return out;
+  }
+
   void SetMonitorsChangedHandler(std::function<void()> fn) override {
     std::lock_guard lock(g_monitorsMu);
     g_onMonitors = std::move(fn);
@@ -299,6 +306,21 @@ class X11WindowPlacement final : public WindowPlacement {
     if (ran && found) return Status::Ok();
     if (!CurrentShellWindow() || ran) return Error(kNotFound);
     return errorf("%s failed: %s", call, kNoAnswer);
+  }
+
+  static Result<std::vector<Rect>> monitorRectsOnMain() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return Error("gdk_display_get_default failed: no display");
+    std::vector<Rect> rects;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkMonitor* m = gdk_display_get_monitor(display, i);
+      if (!m) continue;
+      GdkRectangle g;
+      gdk_monitor_get_geometry(m, &g);
+      rects.push_back(scaled(g, std::max(1, gdk_monitor_get_scale_factor(m))));
+    }
+    if (rects.empty()) return Error("gdk_display_get_monitor failed: no monitor");
+    return rects;
   }
 
   static Result<Rect> workAreaOnMain(const Rect& r) {

@@ -317,7 +317,7 @@ TEST(OpenExternalURL, AcceptsOnlyWebAddresses) {
   }
 }
 
-TEST(DesktopItems, OnlyInventoryItemsAreOpenedOrDeleted) {
+TEST(DesktopItems, OnlyInventoryItemsAreOpenedShownOrDeleted) {
   Harness h("shell");
   h.start();
   for (const std::string path : {"/etc/passwd", "", "../../x", "/tmp"}) {
@@ -326,8 +326,12 @@ TEST(DesktopItems, OnlyInventoryItemsAreOpenedOrDeleted) {
     EXPECT_NE(open.message().find("is not an item of the desktop inventory"), std::string::npos);
     Status del = h.app->page().DeleteDesktopItem(path);
     EXPECT_FALSE(del.ok()) << path;
+    Status shown = h.app->page().ShowDesktopItemInFolder(path);
+    EXPECT_FALSE(shown.ok()) << path;
+    EXPECT_NE(shown.message().find("is not an item of the desktop inventory"), std::string::npos);
   }
   EXPECT_TRUE(h.fake.fileOps->opened.empty());
+  EXPECT_TRUE(h.fake.fileOps->shown.empty());
   EXPECT_TRUE(h.fake.fileOps->trashed.empty());
   h.app->shutdown(h.shell);
 }
@@ -403,6 +407,7 @@ TEST(Bridge, EveryMethodOfTheSurfaceIsBound) {
   Harness h("shell");
   for (const char* m :
        {"GetState", "GetSystemLocale", "OpenExternalURL", "OpenDesktopItem", "DeleteDesktopItem",
+        "ShowDesktopItemInFolder",
         "String", "QuitApp", "ExpandOrb", "CollapsePanel", "HideWindow", "ReturnToOrb",
         "SetDraggingOut", "OpenSettingsWindow", "ToggleDesktopIcons", "SetUISizePercent",
         "SetThemeMode", "SetGlobalHotkey", "ToggleAutoStart", "SetSidebarWeatherLocation",

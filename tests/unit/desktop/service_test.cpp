@@ -293,6 +293,16 @@ TEST_F(ServiceTest, OpenOnlyListedItemsAndTrustedLaunchers) {
   EXPECT_EQ(ops->opened, (std::vector<std::string>{launcher, desktop + "/b.txt"}));
 }
 
+TEST_F(ServiceTest, ShowInFolderOnlyForListedItems) {
+  service = NewService(platform, folders);
+  (void)service->Start(recorder());
+  for (const std::string path : {tmp / "elsewhere.txt", desktop + "/b.txt ", std::string()})
+    EXPECT_FALSE(service->ShowInFolder(path).ok()) << path;
+  EXPECT_TRUE(ops->shown.empty());
+  EXPECT_TRUE(service->ShowInFolder(desktop + "/b.txt").ok());
+  EXPECT_EQ(ops->shown, std::vector<std::string>{desktop + "/b.txt"});
+}
+
 TEST_F(ServiceTest, OverlappingRefreshesNeverPublishAnOlderScan) {
   service = NewService(platform, folders);
   (void)service->Start(recorder());

@@ -234,5 +234,26 @@ TEST(InventoryFolders, XdgFoldersAreAbsolute) {
   for (const auto& p : f.systemApplicationMenuDirs) EXPECT_EQ(p.front(), '/') << p;
 }
 
+TEST(FileOperations, OpeningWhatNothingHandlesSaysSoAndShowInFolderChecksThePath) {
+  TempDir dir;
+  auto ops = NewLinuxFileOperations();
+  // Bytes no type is known for: no application is registered for them.
+  std::string blob = dir / "data.calventa-unknown";
+  writeFile(blob, std::string("\x01\x02\x03\x00\xff\xfe\x10\x11", 8));
+  Status st = ops->OpenPath(blob);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.message().rfind(std::string("open path failed: ") + kNoApplicationError, 0), 0u)
+      << st.message();
+
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {"", "show in folder: \"\" is not an absolute path"},
+      {"Desktop/a.txt", "show in folder: \"Desktop/a.txt\" is not an absolute path"},
+      {dir / "missing.txt", "show in folder: \"" + (dir / "missing.txt") + "\" does not exist"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ops->ShowInFolder(c.path).message(), c.error) << c.path;
+}
+
 }  // namespace
 }  // namespace calventa::platform

@@ -14,8 +14,10 @@ namespace calventa::testing {
 using namespace std::chrono_literals;
 
 struct Modes : Controller {
-  explicit Modes(const std::string& mode = "shell", bool showOnStart = false)
-      : Controller(mode, showOnStart, true, ControllerExtras{false, true, {}, {}}) {}
+  // before: runs before the controller is built (to leave files in the home).
+  explicit Modes(const std::string& mode = "shell", bool showOnStart = false,
+                 std::function<void(PrivateHome&)> before = {})
+      : Controller(mode, showOnStart, true, ControllerExtras{false, true, std::move(before), {}}) {}
 
   // Start-up and page-ready, then past the pause that follows a presentation.
   void start() {

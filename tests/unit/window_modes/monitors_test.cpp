@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "app/orb_place.h"
 #include "app/window_geometry.h"
 #include "modes_support.h"
 
@@ -213,6 +217,86 @@ TEST(Monitors, FractionalScalesKeepOrbClipAndPanelTogether) {
     m.app->modes().CollapsePanel();
     EXPECT_EQ(orbAt(m, s), orb) << "folded back where it was";
   }
+}
+
+// The orb's place file the controller left in m's home ("" when none).
+std::string orbPlaceFile(Modes& m) {
+  std::ifstream in(m.home.configDir() + "/orb_place.json", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A later run with the file an earlier one left.
+std::function<void(PrivateHome&)> withOrbPlaceFile(const std::string& text) {
+  return [text](PrivateHome& home) {
+    std::filesystem::create_directories(home.configDir());
+    std::ofstream(home.configDir() + "/orb_place.json", std::ios::binary) << text;
+  };
+}
+
+TEST(Monitors, TheOrbsPlaceIsKeptAcrossRestartsPerMonitorLayout) {
+  Rect defaultOnLeft;
+  {
+    Modes fresh;
+    fresh.fake.placement->monitors = {kLeft};
+    fresh.start();
+    defaultOnLeft = orbAt(fresh, 1.0);
+  }
+  std::string saved;
+  {
+    Modes first;
+    first.fake.placement->monitors = {kLeft, kRight};
+    first.start();
+    dragOrbTo(first, 2383);
+    Rect left = orbAt(first, 1.0);
+    ASSERT_EQ(left.Left, 2383);
+    first.app->shutdown(first.shell);
+    saved = orbPlaceFile(first);
+    ASSERT_NE(saved.find("\"left\": 2383"), std::string::npos) << saved;
+  }
+  struct Case {
+    const char* what;
+    std::vector<Monitor> monitors;
+    std::string file;
+    int64_t orbLeft;  // -1: the default place
+  } cases[] = {
+      {"same monitors: where it was left", {kLeft, kRight}, saved, 2383},
+      {"its monitor is gone: the default place", {kLeft}, saved, -1},
+      {"a file that is not ours: the default place", {kLeft}, "{\"places\": 7}", -1},
+      {"a place off the saved monitor: the default place", {kLeft},
+       "{\"places\":[{\"layout\":\"0,0,1920x1080\",\"left\":5000,\"top\":10,\"right\":5035,\"bottom\":45}]}", -1},
+  };
+  for (const auto& c : cases) {
+    Modes next("shell", false, withOrbPlaceFile(c.file));
+    next.fake.placement->monitors = c.monitors;
+    next.start();
+    if (c.orbLeft < 0) EXPECT_EQ(orbAt(next, 1.0), defaultOnLeft) << c.what;
+    else EXPECT_EQ(orbAt(next, 1.0).Left, c.orbLeft) << c.what;
+  }
+}
+
+// The file keeps a few layouts, newest first, and is written only on a change.
+TEST(Monitors, OrbPlacesKeepTheNewestLayouts) {
+  PrivateHome home;
+  std::string dir = home.configDir();
+  app::OrbPlaces places{Result<std::string>(dir)};
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(places.remember("layout" + std::to_string(i), Rect{i, 0, i + 35, 35}).ok());
+  app::OrbPlaces reread{Result<std::string>(dir)};
+  EXPECT_FALSE(reread.find("layout0").has_value()) << "the oldest is forgotten";
+  EXPECT_FALSE(reread.find("layout1").has_value());
+  ASSERT_TRUE(reread.find("layout9").has_value());
+  EXPECT_EQ(*reread.find("layout2"), (Rect{2, 0, 37, 35}));
+  EXPECT_EQ(app::OrbPlaces::layoutKey({Rect{0, 0, 1920, 1080}, Rect{1920, 0, 3200, 1024}}),
+            "0,0,1920x1080;1920,0,1280x1024");
+  std::filesystem::remove(dir + "/orb_place.json");
+  ASSERT_TRUE(places.remember("layout9", Rect{9, 0, 44, 35}).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/orb_place.json")) << "an unchanged place is not written";
+  EXPECT_FALSE(places.remember("", Rect{0, 0, 35, 35}).ok());
+  app::OrbPlaces nowhere{Result<std::string>(Error("no config dir"))};
+  EXPECT_FALSE(nowhere.remember("a", Rect{0, 0, 35, 35}).ok());
+  EXPECT_EQ(nowhere.find("a"), (std::optional<Rect>{Rect{0, 0, 35, 35}})) << "kept for this run";
 }
 
 }  // namespace

@@ -28,15 +28,26 @@ describe('context menu placement', () => {
 });
 
 describe('item menu entries', () => {
-  it('one danger entry "Delete" that starts the delete flow', () => {
+  it('"Open", "Show in folder", then the danger entry "Delete"; each runs its own flow', () => {
     const asked = [];
     const item = { path: '/d/a.txt', name: 'a.txt' };
-    const entries = desktopItemMenuEntries(item, { t: translator('en-US'), onDelete: (i) => asked.push(i) });
-    assert.equal(entries.length, 1);
-    assert.equal(entries[0].label, 'Delete');
-    assert.equal(entries[0].danger, true);
-    entries[0].action();
-    assert.deepEqual(asked, [item]);
+    const entries = desktopItemMenuEntries(item, {
+      t: translator('en-US'),
+      onOpen: (i) => asked.push(['open', i]),
+      onShowInFolder: (i) => asked.push(['show', i]),
+      onDelete: (i) => asked.push(['delete', i])
+    });
+    assert.deepEqual(entries.map((e) => [e.label, Boolean(e.danger)]),
+      [['Open', false], ['Show in folder', false], ['Delete', true]]);
+    entries.forEach((e) => e.action());
+    assert.deepEqual(asked, [['open', item], ['show', item], ['delete', item]]);
+  });
+
+  it('a host that cannot show folders gets no "Show in folder"; the Chinese labels', () => {
+    const entries = desktopItemMenuEntries({ path: '/d/a.txt' }, {
+      t: translator('zh-CN'), onOpen() {}, onShowInFolder: null, onDelete() {}
+    });
+    assert.deepEqual(entries.map((e) => e.label), ['打开', '删除']);
   });
 
   it('no menu for an item without a path', () => {

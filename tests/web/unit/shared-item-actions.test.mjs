@@ -1,6 +1,6 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { createItemOpener } from '../../../frontend/src/views/shared/open-item.js';
+import { createItemOpener, explainOpenFailure, openFailureKind } from '../../../frontend/src/views/shared/open-item.js';
 import { deleteDesktopItemWithConfirm } from '../../../frontend/src/views/shared/delete-item.js';
 import { fakeHost, flush, recordingLog, translator } from './lib/fakes.mjs';
 
@@ -28,6 +28,61 @@ describe('openDesktopItem', () => {
     assert.equal(await open(undefined), false);
     assert.equal(host.calls.length, 0);
   });
+});
+
+describe('a failed open', () => {
+  const NO_APP = 'open desktop item: open path failed: no application can open this file (No application is registered as handling this file)';
+
+  it('tells the kinds apart by the host\'s fixed words, never its translated cause', () => {
+    const cases = [
+      [new Error(NO_APP), 'noApp'],
+      [NO_APP.replace('(No application is registered as handling this file)', '(没有注册能处理此文件的应用程序)'), 'noApp'],
+      [new Error('open path failed: Unable to find terminal required for application'), 'failed'],
+      [new Error('open path failed: launcher "/d/x.desktop" is not marked as trusted (executable)'), 'failed'],
+      [null, 'failed']
+    ];
+    for (const [err, kind] of cases) assert.equal(openFailureKind(err), kind, String(err));
+  });
+
+  it('reaches onFailure with the path and the error, after the log line', async () => {
+    const seen = [];
+    const err = new Error(NO_APP);
+    const host = fakeHost({ OpenDesktopItem: err });
+    const log = recordingLog();
+    const open = createItemOpener({ call: host.call, log, onFailure: (path, e) => seen.push([path, e]) });
+    assert.equal(await open('/d/blob.bin'), false);
+    assert.deepEqual(seen, [['/d/blob.bin', err]]);
+    assert.equal(log.lines.length, 1);
+  });
+
+  const cases = [
+    { name: 'no application, English, shown', locale: 'en-US', err: NO_APP, confirm: true, result: 'shown',
+      message: 'No application on this computer can open "blob.bin". You can show it in its folder instead.' },
+    { name: 'no application, Chinese, dismissed', locale: 'zh-CN', err: NO_APP, confirm: false, result: 'dismissed',
+      message: '这台电脑上没有能打开「blob.bin」的应用。可以改为在文件夹中显示它。' },
+    { name: 'another failure, English, show refused', locale: 'en-US', err: 'open path failed: boom', confirm: true,
+      show: new Error('show in folder: nope'), result: 'failed',
+      message: '"blob.bin" could not be opened. You can show it in its folder instead.' }
+  ];
+  for (const c of cases) {
+    it(`says it in the page's words and offers the folder: ${c.name}`, async () => {
+      const host = fakeHost({ ShowDesktopItemInFolder: c.show || null });
+      const shown = [];
+      const deps = {
+        t: translator(c.locale),
+        log: recordingLog(),
+        call: host.call,
+        confirm: (title, message, options) => { shown.push({ title, message, options }); return Promise.resolve(c.confirm); },
+        alert: (title, message) => { shown.push({ title, message }); return Promise.resolve(); }
+      };
+      assert.equal(await explainOpenFailure('/home/u/Desktop/blob.bin', c.err, deps), c.result);
+      assert.equal(shown[0].message, c.message);
+      assert.doesNotMatch(shown[0].message, /No application is registered|open path failed|\//);
+      assert.equal(shown[0].options.confirmLabel, c.locale === 'zh-CN' ? '在文件夹中显示' : 'Show in folder');
+      assert.deepEqual(host.calls, c.confirm ? [{ method: 'ShowDesktopItemInFolder', args: ['/home/u/Desktop/blob.bin'] }] : []);
+      assert.equal(shown.length, c.result === 'failed' ? 2 : 1, 'a refused show is said too');
+    });
+  }
 });
 
 // A recording of the dialogs and the folder removal around a delete.

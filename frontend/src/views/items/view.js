@@ -16,12 +16,31 @@ import { attachCardBehaviour } from './cards.js';
 import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
 import { createItemDragOut, createRenderGate } from './drag-out.js';
 import { createRenderTimer } from './render-timing.js';
+import { createIconsNote } from './icons-note.js';
 
 let activeTab = 'folder';
 let lastItems = [];
 let elements = null;
 // The page's condition, as main hands it in at mount.
 let store = detachedStore;
+let iconsNote = null;
+
+function pageStorage() {
+  try {
+    return window.localStorage;
+  } catch (err) {
+    return null;
+  }
+}
+
+// Each state: the one-time note about where hidden desktop icons went.
+export function updateIconsNote(state) {
+  if (iconsNote) iconsNote.update(state);
+}
+
+export function onLocale() {
+  if (iconsNote) iconsNote.retranslate();
+}
 
 // The launcher filters its tiles with the same search text: it redraws
 // when that text changes.
@@ -202,6 +221,9 @@ export function mount(pageStore = detachedStore) {
     hint: byId('itemFilterHint'),
     results: byId('itemFilterResults')
   };
+  iconsNote = createIconsNote({
+    container: elements.scroll.parentNode, before: elements.scroll, storage: pageStorage(), t
+  });
   const dragOut = createItemDragOut({ session: dragSession, guard: activation, root: elements.root });
   const actions = {
     open: (item) => { openDesktopItem(item && item.path); },

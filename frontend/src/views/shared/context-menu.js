@@ -26,11 +26,17 @@ export function placeMenu({
   };
 }
 
-// The item menu: one danger entry that starts the delete flow. Items without
-// a path have no menu.
-export function desktopItemMenuEntries(item, { t, onDelete }) {
+// The item menu: open, show in folder (where the host can), and the danger
+// entry that starts the delete flow, last. Items without a path have no menu.
+export function desktopItemMenuEntries(item, { t, onOpen, onShowInFolder, onDelete }) {
   if (!item || typeof item.path !== 'string' || item.path === '') return [];
-  return [{ label: t('common.delete'), danger: true, action: () => onDelete(item) }];
+  const entries = [];
+  if (typeof onOpen === 'function') entries.push({ label: t('common.open'), action: () => onOpen(item) });
+  if (typeof onShowInFolder === 'function') {
+    entries.push({ label: t('common.showInFolder'), action: () => onShowInFolder(item) });
+  }
+  entries.push({ label: t('common.delete'), danger: true, action: () => onDelete(item) });
+  return entries;
 }
 
 // getRoot() -> the overlay root element or null; getScale() -> the panel scale.

@@ -4,11 +4,22 @@ import { callHost, hasBinding } from '../../host.js';
 import { t } from '../../i18n/index.js';
 import { panelAlert, panelConfirm } from '../../dialogs.js';
 import { presentContextMenu } from '../../context-menu.js';
-import { createItemOpener } from './open-item.js';
+import { createItemOpener, explainOpenFailure, showItemInFolder } from './open-item.js';
 import { deleteDesktopItemWithConfirm as deleteFlow } from './delete-item.js';
 import { desktopItemMenuEntries } from './context-menu.js';
 
-export const openDesktopItem = createItemOpener({ call: callHost });
+const dialogDeps = () => ({ t, confirm: panelConfirm, alert: panelAlert, call: callHost });
+
+export const openDesktopItem = createItemOpener({
+  call: callHost,
+  onFailure: (path, err) => {
+    explainOpenFailure(path, err, dialogDeps()).catch((failure) => console.error('Open failure dialog failed:', failure));
+  }
+});
+
+function showInFolder(item) {
+  return showItemInFolder(item && item.path, dialogDeps());
+}
 
 const deletedListeners = [];
 
@@ -42,5 +53,10 @@ export function deleteDesktopItemWithConfirm(item) {
 }
 
 export function showDesktopItemContextMenu(item, x, y) {
-  return presentContextMenu(desktopItemMenuEntries(item, { t, onDelete: deleteDesktopItemWithConfirm }), x, y);
+  return presentContextMenu(desktopItemMenuEntries(item, {
+    t,
+    onOpen: (it) => openDesktopItem(it.path),
+    onShowInFolder: hasBinding('ShowDesktopItemInFolder') ? showInFolder : null,
+    onDelete: deleteDesktopItemWithConfirm
+  }), x, y);
 }
