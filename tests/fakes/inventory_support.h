@@ -1,9 +1,11 @@
 // Test doubles and small file helpers for the inventory tests.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/temp_folder.h"
 #include "platform/platform.h"
 
 namespace calventa::desktop::testing {
@@ -32,11 +35,15 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "desktop-test") {
+#ifdef _WIN32
+    path_ = calventa::testing::makeTempFolder(prefix);
+#else
     fs::path base = fs::read_symlink("/proc/self/exe").parent_path() / "test-tmp";
     fs::create_directories(base);
     std::string tmpl = (base / (prefix + "-XXXXXX")).string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? made : "";
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -61,9 +68,16 @@ inline void writeFile(const std::string& path, const std::string& content) {
 }
 
 inline void setMtime(const std::string& path, int64_t unixSeconds, long nanos = 0) {
+#ifdef _WIN32
+  auto at = std::chrono::system_clock::from_time_t(static_cast<time_t>(unixSeconds)) +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(nanos));
+  std::error_code ec;
+  fs::last_write_time(path, fs::file_time_type::clock::from_sys(at), ec);
+#else
   struct timespec times[2] = {{static_cast<time_t>(unixSeconds), nanos},
                               {static_cast<time_t>(unixSeconds), nanos}};
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+#endif
 }
 
 // Only for what GLib reads from the process itself (LANGUAGE for localised
@@ -74,21 +88,23 @@ class EnvGuard {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (old) old_ = old;
+    put(name, value);
+  }
+  ~EnvGuard() { put(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+ private:
+  static void put(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
     if (value) {
       setenv(name, value, 1);
     } else {
       unsetenv(name);
     }
-  }
-  ~EnvGuard() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
+#endif
   }
 
- private:
   std::string name_, old_;
   bool had_ = false;
 };

@@ -74,7 +74,6 @@ class LocalServer {
   void handle(int fd);
 
   int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/debug_log.h"
+#include "fakes/temp_folder.h"
 #include "local_server.h"
 #include "common/utf8.h"
 #include "sidebar/news.h"
@@ -317,9 +318,9 @@ TEST_F(NewsFetch, FailureRules) {
 
   // Only "ai" fails: no error returned, the text travels in the record, and
   // the cause reaches the debug log.
-  char logDir[] = "/tmp/calventa-news-log-XXXXXX";
-  ASSERT_NE(::mkdtemp(logDir), nullptr);
-  std::string logPath = std::string(logDir) + "/debug.log";
+  std::string logDir = calventa::testing::makeTempFolder("calventa-news-log");
+  ASSERT_FALSE(logDir.empty());
+  std::string logPath = logDir + "/debug.log";
   ASSERT_TRUE(openDebugLog(logPath));
   news = fetch({"top", "ai"});
   closeDebugLog();
