@@ -17,7 +17,8 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32
 
 set(SEAM_COMMON windows/file_io_windows.cpp windows/file_lock_windows.cpp windows/file_times_windows.cpp
     windows/user_folders_windows.cpp windows/thread_name_windows.cpp windows/civil_time_windows.cpp)
-set(SEAM_DESKTOP windows/fs_info_windows.cpp windows/digest_bcrypt.cpp)
+set(SEAM_DESKTOP windows/fs_info_windows.cpp windows/digest_bcrypt.cpp windows/unicode_case_windows.cpp
+    windows/path_root_windows.cpp)
 set(SEAM_SIDEBAR windows/http_winhttp.cpp windows/feed_xmllite.cpp)
 set(LIBS_DESKTOP bcrypt crypt32)
 set(LIBS_SIDEBAR winhttp shlwapi)

@@ -26,7 +26,7 @@ constexpr const char* kOverflowMessage =
 // contributes nothing rather than a path relative to the working folder.
 std::string absoluteOrEmpty(const std::string& path) {
   // A path that is not UTF-8 could not be handed to the page intact.
-  if (path.empty() || path.front() != '/' || !validUTF8(path)) return std::string();
+  if (pathRootLength(path) == 0 || !validUTF8(path)) return std::string();
   return cleanPath(path);
 }
 

@@ -1,7 +1,9 @@
 // Test doubles and small file helpers for the inventory tests.
 #pragma once
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,10 +71,15 @@ inline void writeFile(const std::string& path, const std::string& content) {
 
 inline void setMtime(const std::string& path, int64_t unixSeconds, long nanos = 0) {
 #ifdef _WIN32
-  auto at = std::chrono::system_clock::from_time_t(static_cast<time_t>(unixSeconds)) +
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(nanos));
-  std::error_code ec;
-  fs::last_write_time(path, fs::file_time_type::clock::from_sys(at), ec);
+  // Folders too, which the C runtime's utime refuses.
+  HANDLE h = CreateFileW(fs::path(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  int64_t ticks = unixSeconds * 10000000 + nanos / 100 + 116444736000000000LL;
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SetFileTime(h, nullptr, &ft, &ft);
+  CloseHandle(h);
 #else
   struct timespec times[2] = {{static_cast<time_t>(unixSeconds), nanos},
                               {static_cast<time_t>(unixSeconds), nanos}};

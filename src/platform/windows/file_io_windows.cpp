@@ -1,6 +1,7 @@
 // The file primitives of common/file_io.h and common/log_file.h on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -135,10 +136,18 @@ Status writeFileAtomically(const std::string& requested, std::string_view data, 
   if (!FlushFileBuffers(h.get()))
     return fail(strprintf("sync %s: %s", tmp.c_str(), win::errorText(GetLastError()).c_str()));
   if (!h.close()) return fail(strprintf("close %s: %s", tmp.c_str(), win::errorText(GetLastError()).c_str()));
-  if (!MoveFileExW(wide(tmp).c_str(), wide(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return fail(strprintf("rename %s to %s: %s", tmp.c_str(), path.c_str(),
-                          win::errorText(GetLastError()).c_str()));
+  // Replacing fails while another writer replaces the same file or a reader
+  // holds it without delete sharing: both last a moment, so try again for a
+  // short while.
+  DWORD err = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExW(wide(tmp).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Status::Ok();
+    err = GetLastError();
+    if (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) break;
+    Sleep(std::min(1 + attempt, 20));
+  }
+  return fail(strprintf("rename %s to %s: %s", tmp.c_str(), path.c_str(), win::errorText(err).c_str()));
   return Status::Ok();
 }
 

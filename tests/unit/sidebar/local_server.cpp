@@ -75,6 +75,15 @@ bool Gate::waitFor(std::chrono::milliseconds d) {
   return cv_.wait_for(lock, d, [&] { return open_; });
 }
 
+bool underWine() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 std::string fixturePath(const std::string& name) {
   return std::string(CALVENTA_SOURCE_DIR) + "/tests/fixtures/sidebar/" + name;
 }

@@ -84,6 +84,10 @@ class LocalServer {
   std::vector<std::thread> connections_;
 };
 
+// True when the tests run under Wine, whose WinHTTP neither decodes
+// compressed bodies nor drops the connection of a closed request at once.
+bool underWine();
+
 std::string fixturePath(const std::string& name);
 std::string readFixture(const std::string& name);
 

@@ -324,8 +324,11 @@ TEST_F(NewsFetch, FailureRules) {
   ASSERT_TRUE(openDebugLog(logPath));
   news = fetch({"top", "ai"});
   closeDebugLog();
-  std::ifstream logIn(logPath);
-  std::string logText((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+  std::string logText;
+  {
+    std::ifstream logIn(logPath);
+    logText.assign(std::istreambuf_iterator<char>(logIn), std::istreambuf_iterator<char>());
+  }
   std::filesystem::remove_all(logDir);
   EXPECT_NE(logText.find("news: ai feed failed: TechCrunch AI: unexpected status 404 Not Found"),
             std::string::npos)

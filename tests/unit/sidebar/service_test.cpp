@@ -213,12 +213,14 @@ TEST_F(SidebarService, UnreadableCacheGivesEmptySnapshot) {
   EXPECT_EQ(ojson(missing.loadCache()), ojson(Snapshot{}));
 
   // Odd files under the cache's name neither hang nor exhaust the start.
+#ifndef _WIN32  // FIFOs and devices under a file's name
   fs::remove(config.cachePath);
   ASSERT_EQ(::mkfifo(config.cachePath.c_str(), 0644), 0);
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "fifo";
   fs::remove(config.cachePath);
   fs::create_symlink("/dev/zero", config.cachePath);
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "/dev/zero";
+#endif
   fs::remove(config.cachePath);
   writeFile(config.cachePath, "{\"weather\": {\"locationLabel\": \"" + std::string(17 << 20, 'x') + "\"}}");
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "over 16 MiB";
