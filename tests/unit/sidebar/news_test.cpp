@@ -349,9 +349,16 @@ TEST_F(NewsFetch, FailureRules) {
   // A malformed feed counts as a failure.
   news = fetch({"startups", "business"});
   ASSERT_FALSE(news.ok());
+  // Each system's XML reader words the fault its own way.
+#ifdef _WIN32
+  EXPECT_EQ(news.message().rfind("startups feed unavailable (TechCrunch Startups: decode feed: XML error ", 0),
+            0u)
+      << news.message();
+#else
   EXPECT_EQ(news.message(),
             "startups feed unavailable (TechCrunch Startups: decode feed: Start-end tags mismatch "
             "at offset 193)");
+#endif
 
   // One source of two failing costs only its own stories.
   server.serveFixture("/feed/", "techcrunch-feed.xml");
