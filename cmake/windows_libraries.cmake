@@ -19,6 +19,6 @@ set(SEAM_COMMON windows/file_io_windows.cpp windows/file_lock_windows.cpp window
     windows/user_folders_windows.cpp windows/thread_name_windows.cpp windows/civil_time_windows.cpp)
 set(SEAM_DESKTOP windows/fs_info_windows.cpp windows/digest_bcrypt.cpp windows/unicode_case_windows.cpp
     windows/path_root_windows.cpp)
-set(SEAM_SIDEBAR windows/http_winhttp.cpp windows/feed_xmllite.cpp)
+set(SEAM_SIDEBAR windows/http_winhttp.cpp windows/http_urls.cpp windows/feed_xmllite.cpp)
 set(LIBS_DESKTOP bcrypt crypt32)
 set(LIBS_SIDEBAR winhttp shlwapi)
