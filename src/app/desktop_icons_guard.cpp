@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "common/civil_time.h"
 #include "common/debug_log.h"
 #include "common/strings.h"
 
@@ -30,8 +31,7 @@ Result<Marker> parseMarker(const std::string& text) {
 
 std::string utcText(std::chrono::system_clock::time_point t) {
   std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
+  std::tm tm = utcCalendar(secs);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return buf;

@@ -1,8 +1,9 @@
-// A lock that several processes share through a file (flock): held while
+// A lock that several processes share through a file: held while
 // the object lives, released by the kernel if the holder dies.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "common/result.h"
@@ -22,10 +23,10 @@ class FileLock {
   ~FileLock() { release(); }
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
+  explicit FileLock(intptr_t fd) : fd_(fd) {}
   void release();
 
-  int fd_ = -1;
+  intptr_t fd_ = -1;  // a descriptor or handle of the backend
 };
 
 }  // namespace calventa

@@ -57,7 +57,8 @@ class OpenFolder {
 
  private:
   OpenFolder() = default;
-  int fd_ = -1;
+  intptr_t fd_ = -1;  // a descriptor or handle of the backend
+  std::string path_;
   std::vector<std::string> names_;
 };
 

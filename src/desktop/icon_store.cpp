@@ -1,8 +1,8 @@
 #include "desktop/icon_store.h"
 
-#include <openssl/evp.h>
-
 #include <vector>
+
+#include "desktop/digest.h"
 
 namespace calventa::desktop {
 
@@ -14,20 +14,6 @@ constexpr std::string_view kPathPrefix = "/icons/";
 constexpr std::string_view kSuffix = ".png";
 constexpr size_t kHashLength = 64;  // SHA-256 in lower-case hex
 
-std::string sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr)) return {};
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
-}
-
 std::optional<std::string> hashBetween(std::string_view text, std::string_view prefix) {
   if (text.size() != prefix.size() + kHashLength + kSuffix.size()) return std::nullopt;
   if (text.substr(0, prefix.size()) != prefix || text.substr(text.size() - kSuffix.size()) != kSuffix)
@@ -36,13 +22,6 @@ std::optional<std::string> hashBetween(std::string_view text, std::string_view p
   for (char c : hash)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
   return std::string(hash);
-}
-
-std::string base64(std::string_view bytes) {
-  std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-  int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? n : 0);
 }
 
 }  // namespace

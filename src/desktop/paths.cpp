@@ -1,5 +1,6 @@
 #include "desktop/paths.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "desktop/text.h"
@@ -18,16 +19,18 @@ std::string rawExtension(std::string_view p) {
 std::string extensionOf(std::string_view p) { return lowerUnicode(rawExtension(p)); }
 
 std::string baseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t root = pathRootLength(path);
+  while (path.size() > std::max<size_t>(root, 1) && path.back() == '/') path.remove_suffix(1);
   size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || path == "/") return std::string(path);
+  if (slash == std::string_view::npos || path.size() <= root) return std::string(path);
   return std::string(path.substr(slash + 1));
 }
 
 std::string dirName(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return std::string();
-  if (slash == 0) return "/";
+  const size_t root = pathRootLength(path);
+  if (slash < root) return std::string(path.substr(0, root));
   return std::string(path.substr(0, slash));
 }
 
@@ -41,9 +44,10 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 
 std::string cleanPath(std::string_view path) {
   if (path.empty()) return ".";
-  bool rooted = path.front() == '/';
+  const size_t rootLength = pathRootLength(path);
+  const bool rooted = rootLength > 0;
   std::vector<std::string_view> parts;
-  size_t i = 0;
+  size_t i = rootLength;
   while (i <= path.size()) {
     size_t j = path.find('/', i);
     if (j == std::string_view::npos) j = path.size();
@@ -60,7 +64,7 @@ std::string cleanPath(std::string_view path) {
     }
     parts.push_back(part);
   }
-  std::string out = rooted ? "/" : "";
+  std::string out(path.substr(0, rootLength));
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) out += '/';
     out += parts[k];
@@ -70,10 +74,10 @@ std::string cleanPath(std::string_view path) {
 
 int pathDepth(std::string_view path) {
   std::string clean = cleanPath(path);
-  if (clean == "." || clean == "/") return 0;
+  if (clean == ".") return 0;
   int depth = 0;
   bool inPart = false;
-  for (char c : clean) {
+  for (char c : std::string_view(clean).substr(pathRootLength(clean))) {
     if (c == '/') {
       inPart = false;
     } else if (!inPart) {

@@ -1,5 +1,7 @@
 // Path helpers of the inventory. Paths use "/" separators; "\" is an
-// ordinary file-name character.
+// ordinary file-name character. What makes a path absolute is the system's
+// (pathRootLength, supplied by the backend: "/" on POSIX, "C:/" or
+// "//server/share/" on Windows).
 #pragma once
 
 #include <string>
@@ -13,6 +15,8 @@ std::string rawExtension(std::string_view nameOrPath);
 // The lower-cased final extension.
 std::string extensionOf(std::string_view nameOrPath);
 std::string baseName(std::string_view path);
+// The length of the root a path starts with; 0 for a relative path.
+size_t pathRootLength(std::string_view path);
 // The folder part of a path ("" for a bare name).
 std::string dirName(std::string_view path);
 std::string joinPath(std::string_view dir, std::string_view name);

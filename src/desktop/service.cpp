@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "common/civil_time.h"
 #include "common/strings.h"
 #include "common/thread_reaper.h"
 #include "desktop/fs_info.h"
@@ -25,7 +26,7 @@ constexpr const char* kOverflowMessage =
 // contributes nothing rather than a path relative to the working folder.
 std::string absoluteOrEmpty(const std::string& path) {
   // A path that is not UTF-8 could not be handed to the page intact.
-  if (path.empty() || path.front() != '/' || !validUTF8(path)) return std::string();
+  if (pathRootLength(path) == 0 || !validUTF8(path)) return std::string();
   return cleanPath(path);
 }
 
@@ -57,8 +58,7 @@ Folders normalizeFolders(Folders f) {
 
 std::string timeOfDayLabel(std::chrono::system_clock::time_point t) {
   std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
+  std::tm tm = localCalendar(tt);
   return strprintf("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 

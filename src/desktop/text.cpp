@@ -1,31 +1,11 @@
 #include "desktop/text.h"
 
-#include <locale>
-
 #include "common/utf8.h"
+#include "desktop/unicode_case.h"
 
 namespace calventa::desktop {
 
 namespace {
-
-// The C library's Unicode tables, whatever the process locale is; null when
-// the system has no UTF-8 locale (then only ASCII letters are lowered).
-const std::ctype<wchar_t>* unicodeCType() {
-  // Kept for the life of the process (never destroyed, so usable from any
-  // thread until exit); held here so it stays reachable, not leaked.
-  static const std::locale* kept = []() -> const std::locale* {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      try {
-        return new std::locale(name);
-      } catch (const std::exception&) {
-      }
-    }
-    return nullptr;
-  }();
-  static const std::ctype<wchar_t>* facet =
-      kept ? &std::use_facet<std::ctype<wchar_t>>(*kept) : nullptr;
-  return facet;
-}
 
 bool isSpaceByte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -44,7 +24,6 @@ bool validUTF8(std::string_view s) {
 }
 
 std::string lowerUnicode(std::string_view s) {
-  const auto* ct = unicodeCType();
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -64,8 +43,8 @@ std::string lowerUnicode(std::string_view s) {
     i += n;
     if (cp < 0x80) {
       if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
-    } else if (ct && sizeof(wchar_t) >= 4) {
-      char32_t lower = static_cast<char32_t>(ct->tolower(static_cast<wchar_t>(cp)));
+    } else {
+      char32_t lower = lowerCodePoint(cp);
       if (lower <= 0x10FFFF && !(lower >= 0xD800 && lower <= 0xDFFF)) cp = lower;
     }
     encodeUTF8(cp, out);

@@ -1,11 +1,13 @@
-// The sidebar's HTTP GET on libcurl: fixed headers, a whole-request time-out,
-// a cap on the decoded body, http(s)-only redirects, and cancellation.
+// The sidebar's HTTP GET: fixed headers, a whole-request time-out, a cap on
+// the decoded body, http(s)-only redirects, and cancellation. The backend
+// supplies the client (libcurl on Linux, WinHTTP on Windows).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,9 +34,12 @@ class Canceller {
 
  private:
   friend class HttpClient;
-  // False when already cancelled; the transfer must not start.
-  bool enter(void* multi);
-  void leave(void* multi);
+  // False when already cancelled; the transfer must not start. transfer is
+  // the client's own handle, woken or closed by cancel.
+  bool enter(void* transfer);
+  // False when cancel already took the transfer (and closed it, where the
+  // client closes to wake it).
+  bool leave(void* transfer);
 
   mutable std::mutex mu_;
   bool cancelled_ = false;
@@ -65,6 +70,12 @@ std::string statusLine(long code);
 // Form encoding with the keys sorted: spaces as "+", everything but
 // letters, digits and "-._~" as %XX.
 std::string encodeQuery(std::vector<std::pair<std::string, std::string>> values);
+
+// The host and the decoded path of an absolute URL; empty when it is none.
+struct UrlParts {
+  std::string host, path;
+};
+std::optional<UrlParts> splitURL(const std::string& url);
 
 // base without trailing "/" + path + "?" + query (no "?" when query is empty).
 std::string joinURL(const std::string& base, const std::string& path, const std::string& query);

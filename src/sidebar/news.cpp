@@ -1,10 +1,7 @@
 #include "sidebar/news.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
-#include <pugixml.hpp>
 #include <set>
 
 #include "common/debug_log.h"
@@ -14,43 +11,6 @@
 namespace calventa::sidebar {
 
 namespace {
-
-std::string_view localName(const char* name) {
-  std::string_view n(name);
-  auto colon = n.find(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-pugi::xml_node childByLocalName(pugi::xml_node parent, std::string_view name) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && localName(c.name()) == name) return c;
-  return pugi::xml_node();
-}
-
-// The element's own character data, CDATA sections included.
-std::string ownText(pugi::xml_node node) {
-  std::string out;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-  return out;
-}
-
-std::string childText(pugi::xml_node parent, std::string_view name) {
-  pugi::xml_node c = childByLocalName(parent, name);
-  return c ? ownText(c) : std::string();
-}
-
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::optional<std::string> urlPart(CURLU* u, CURLUPart part, unsigned flags) {
-  char* value = nullptr;
-  if (curl_url_get(u, part, &value, flags) != CURLUE_OK || !value) return std::nullopt;
-  std::string out(value);
-  curl_free(value);
-  return out;
-}
 
 // Plain text of a feed's markup, free of control characters, whether they
 // came as bytes or as character references.
@@ -83,40 +43,6 @@ std::string feedURL(const FeedSource& source, const ServiceConfig& config) {
   return joinURL(base, source.path, "");
 }
 
-Result<FeedDocument> decodeFeed(const std::string& body) {
-  pugi::xml_document doc;
-  // parse_doctype keeps the declaration so it can be checked; pugixml never
-  // loads a DTD nor expands entities beyond the five predefined ones.
-  pugi::xml_parse_result parsed =
-      doc.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_doctype);
-  if (!parsed)
-    return errorf("%s at offset %lld", parsed.description(),
-                  static_cast<long long>(parsed.offset));
-  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_doctype && std::string_view(c.value()).find('[') !=
-                                              std::string_view::npos)
-      return Error("entity declarations are not allowed");
-  }
-  pugi::xml_node root = doc.document_element();
-  if (!root) return Error("no root element");
-
-  FeedDocument out;
-  pugi::xml_node channel = childByLocalName(root, "channel");
-  if (!channel) return out;
-  out.channelTitle = childText(channel, "title");
-  for (pugi::xml_node c = channel.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element || localName(c.name()) != "item") continue;
-    FeedItem item;
-    item.title = childText(c, "title");
-    item.description = childText(c, "description");
-    item.link = childText(c, "link");
-    item.guid = childText(c, "guid");
-    item.pubDate = childText(c, "pubDate");
-    out.items.push_back(std::move(item));
-  }
-  return out;
-}
-
 std::optional<NewsStory> buildStory(const std::string& label, const FeedItem& item) {
   std::string link = trimSpace(dropControlCharacters(item.link));
   std::string title = feedText(item.title);
@@ -134,13 +60,10 @@ std::optional<NewsStory> buildStory(const std::string& label, const FeedItem& it
 }
 
 bool shouldSkipStory(const NewsStory& story) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) return false;
-  if (curl_url_set(u.get(), CURLUPART_URL, story.URL.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK)
-    return false;
-  std::string host = toLowerAscii(urlPart(u.get(), CURLUPART_HOST, 0).value_or(""));
-  std::string path = toLowerAscii(urlPart(u.get(), CURLUPART_PATH, CURLU_URLDECODE).value_or(""));
+  auto url = splitURL(story.URL);
+  if (!url) return false;
+  std::string host = toLowerAscii(url->host);
+  std::string path = toLowerAscii(url->path);
   std::string title = toLowerAscii(story.Title);
 
   if (contains(host, "bbc.")) {

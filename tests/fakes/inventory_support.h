@@ -1,9 +1,13 @@
 // Test doubles and small file helpers for the inventory tests.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "fakes/fakes.h"
+#include "fakes/temp_folder.h"
 #include "platform/platform.h"
 
 namespace calventa::desktop::testing {
@@ -32,11 +37,15 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "desktop-test") {
+#ifdef _WIN32
+    path_ = calventa::testing::makeTempFolder(prefix);
+#else
     fs::path base = fs::read_symlink("/proc/self/exe").parent_path() / "test-tmp";
     fs::create_directories(base);
     std::string tmpl = (base / (prefix + "-XXXXXX")).string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? made : "";
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -61,9 +70,21 @@ inline void writeFile(const std::string& path, const std::string& content) {
 }
 
 inline void setMtime(const std::string& path, int64_t unixSeconds, long nanos = 0) {
+#ifdef _WIN32
+  // Folders too, which the C runtime's utime refuses.
+  HANDLE h = CreateFileW(fs::path(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  int64_t ticks = unixSeconds * 10000000 + nanos / 100 + 116444736000000000LL;
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SetFileTime(h, nullptr, &ft, &ft);
+  CloseHandle(h);
+#else
   struct timespec times[2] = {{static_cast<time_t>(unixSeconds), nanos},
                               {static_cast<time_t>(unixSeconds), nanos}};
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+#endif
 }
 
 // Only for what GLib reads from the process itself (LANGUAGE for localised
@@ -74,21 +95,23 @@ class EnvGuard {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (old) old_ = old;
+    put(name, value);
+  }
+  ~EnvGuard() { put(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+ private:
+  static void put(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
     if (value) {
       setenv(name, value, 1);
     } else {
       unsetenv(name);
     }
-  }
-  ~EnvGuard() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
+#endif
   }
 
- private:
   std::string name_, old_;
   bool had_ = false;
 };

@@ -3,22 +3,19 @@
 // own environment is never changed: the code under test is handed this one.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "common/environment.h"
+#include "fakes/temp_folder.h"
 
 namespace calventa::testing {
 
 class PrivateHome {
  public:
   PrivateHome() {
-    char tmpl[] = "/tmp/calventa-test-home-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    dir_ = made ? made : "";  // tests check path() before use
+    dir_ = makeTempFolder("calventa-test-home");  // tests check path() before use
     env_->set("HOME", dir_);
     env_->set("XDG_CONFIG_HOME", dir_ + "/config");
     env_->set("XDG_CACHE_HOME", dir_ + "/cache");

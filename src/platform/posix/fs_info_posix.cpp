@@ -51,7 +51,8 @@ Result<OpenFolder> OpenFolder::open(const std::string& dir) {
   folder.fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder.fd_ < 0) return Error(std::strerror(errno));
   // The listing reads through its own descriptor, so fd_ stays ours.
-  int listFd = ::dup(folder.fd_);
+  folder.path_ = dir;
+  int listFd = ::dup(static_cast<int>(folder.fd_));
   if (listFd < 0) return Error(std::strerror(errno));
   DIR* d = ::fdopendir(listFd);
   if (!d) {
@@ -77,24 +78,25 @@ Result<OpenFolder> OpenFolder::open(const std::string& dir) {
 }
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), names_(std::move(other.names_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), names_(std::move(other.names_)) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) ::close(static_cast<int>(fd_));
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
     names_ = std::move(other.names_);
   }
   return *this;
 }
 
 OpenFolder::~OpenFolder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(static_cast<int>(fd_));
 }
 
 Result<std::optional<FileStat>> OpenFolder::stat(const std::string& name, bool followLinks) const {
   struct stat st{};
-  int rc = ::fstatat(fd_, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+  int rc = ::fstatat(static_cast<int>(fd_), name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
   return fromStat(rc, st);
 }
 

@@ -163,10 +163,12 @@ TEST_F(IconReferenceTest, RescansReuseIconsAndItemsAndSeeChanges) {
 
   // A file replaced by a folder of the same name, at the same time stamp:
   // the item is built anew, not taken from what the last scan built.
-  auto mtime = fs::last_write_time(desk + "/c.txt");
+  auto mtime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   fs::file_time_type::clock::to_sys(fs::last_write_time(desk + "/c.txt")).time_since_epoch())
+                   .count();
   fs::remove(desk + "/c.txt");
   fs::create_directories(desk + "/c.txt");
-  fs::last_write_time(desk + "/c.txt", mtime);
+  setMtime(desk + "/c.txt", mtime / 1000000000, static_cast<long>(mtime % 1000000000));
   auto changed = service->refresh("").value();
   const Item* c = nullptr;
   for (const auto& item : changed.Items)

@@ -287,10 +287,17 @@ TEST_F(ServiceTest, OpenOnlyListedItemsAndTrustedLaunchers) {
   EXPECT_FALSE(untrusted.ok());
   EXPECT_EQ(untrusted.message().rfind("open path failed:", 0), 0u);
   EXPECT_TRUE(ops->opened.empty());
+#ifdef _WIN32
+  // No mode bit marks a launcher trusted here: it stays refused.
+  EXPECT_FALSE(service->Open(launcher).ok());
+  EXPECT_TRUE(service->Open(desktop + "/b.txt").ok());
+  EXPECT_EQ(ops->opened, (std::vector<std::string>{desktop + "/b.txt"}));
+#else
   ::chmod(launcher.c_str(), 0755);
   EXPECT_TRUE(service->Open(launcher).ok());
   EXPECT_TRUE(service->Open(desktop + "/b.txt").ok());
   EXPECT_EQ(ops->opened, (std::vector<std::string>{launcher, desktop + "/b.txt"}));
+#endif
 }
 
 TEST_F(ServiceTest, ShowInFolderOnlyForListedItems) {

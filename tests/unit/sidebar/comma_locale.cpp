@@ -11,6 +11,12 @@ namespace sidebar_test {
 
 namespace {
 
+#ifdef _WIN32
+// Windows names its locales and has German in every installation.
+constexpr const char* kCommaLocale = "German_Germany.1252";
+bool buildLocale() { return true; }
+#else
+constexpr const char* kCommaLocale = "de_DE.UTF-8";
 // Builds de_DE.UTF-8 once per process into a private folder.
 bool buildLocale() {
   static int state = -1;
@@ -29,12 +35,13 @@ bool buildLocale() {
   state = 1;
   return true;
 }
+#endif
 
 }  // namespace
 
 CommaLocale::CommaLocale() {
   if (!buildLocale()) return;
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return;
+  if (!std::setlocale(LC_ALL, kCommaLocale)) return;
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.1f", 1.5);
   if (std::strcmp(buf, "1,5") != 0) {

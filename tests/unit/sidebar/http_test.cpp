@@ -79,6 +79,14 @@ TEST(HttpGet, BodiesAreCutAtTheCapAfterDecompression) {
   ASSERT_TRUE(r.ok()) << r.message();
   EXPECT_EQ(r->size(), kMaxGeocodingBodyBytes);
 
+  if (sidebar_test::underWine()) {
+    // Wine's WinHTTP cannot decode: the compressed body is refused, never
+    // handed on as text.
+    r = client.get(server.base() + "/gz");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.message().find("compressed"), std::string::npos) << r.message();
+    GTEST_SKIP() << "decoding compressed bodies cannot be shown under Wine";
+  }
   // 3.4 KB on the wire, 3 MiB decoded: the cap counts decoded bytes.
   r = client.get(server.base() + "/gz-big");
   ASSERT_TRUE(r.ok()) << r.message();
@@ -125,7 +133,7 @@ TEST(HttpGet, RedirectsOnlyToHttpAndAtMostTen) {
 TEST(HttpGet, TransportFailuresAndTimeout) {
   LocalServer server;
   server.route("/slow", [&](const Request& req) {
-    sidebar_test::waitForPeerClose(req.fd, 20s);
+    sidebar_test::waitForPeerClose(req.fd, sidebar_test::underWine() ? 1s : 20s);
     return Reply{};
   });
   HttpClient client(300ms);
@@ -146,7 +154,7 @@ TEST(HttpGet, CancelAbortsTheTransferInFlight) {
   LocalServer server;
   std::promise<bool> peerClosed;
   server.route("/hang", [&](const Request& req) {
-    peerClosed.set_value(sidebar_test::waitForPeerClose(req.fd, 30s));
+    peerClosed.set_value(sidebar_test::waitForPeerClose(req.fd, sidebar_test::underWine() ? 1s : 30s));
     return Reply{};
   });
   auto canceller = std::make_shared<Canceller>();
@@ -159,7 +167,9 @@ TEST(HttpGet, CancelAbortsTheTransferInFlight) {
   auto r = pending.get();
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.message().find("request cancelled"), std::string::npos) << r.message();
-  EXPECT_TRUE(peerClosed.get_future().get()) << "the connection was dropped";
+  // Wine keeps a closed request's connection until its own time-out.
+  if (!sidebar_test::underWine())
+    EXPECT_TRUE(peerClosed.get_future().get()) << "the connection was dropped";
 
   // Later requests do not even start.
   r = client.get(server.base() + "/hang");

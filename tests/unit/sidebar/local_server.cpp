@@ -1,10 +1,15 @@
 #include "local_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +19,32 @@
 namespace sidebar_test {
 
 namespace {
+
+#ifdef _WIN32
+// Winsock under the names the server uses.
+using socklen_t = int;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int MSG_DONTWAIT = 0;  // only called once poll said data is there
+constexpr int SHUT_WR = SD_SEND;
+int poll(pollfd* fds, unsigned long n, int timeout) { return WSAPoll(fds, n, timeout); }
+void closeSocket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+int acceptSocket(int listenFd) {
+  SOCKET s = ::accept(static_cast<SOCKET>(listenFd), nullptr, nullptr);
+  return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+int openSocket() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return -1;
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  return s == INVALID_SOCKET ? -1 : static_cast<int>(s);
+}
+#else
+void closeSocket(int fd) { ::close(fd); }
+int acceptSocket(int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); }
+int openSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 // libcurl honours the proxy variables; the local server must be reached directly.
 [[maybe_unused]] const bool kDirect = [] {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
@@ -21,6 +52,11 @@ namespace {
     ::unsetenv(v);
   return true;
 }();
+#endif
+
+// How often the accept loop looks whether the server is shutting down.
+constexpr int kStopCheckMs = 50;
+
 }  // namespace
 
 void Gate::open() {
@@ -37,6 +73,15 @@ void Gate::wait() {
 bool Gate::waitFor(std::chrono::milliseconds d) {
   std::unique_lock lock(mu_);
   return cv_.wait_for(lock, d, [&] { return open_; });
+}
+
+bool underWine() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
 }
 
 std::string fixturePath(const std::string& name) {
@@ -57,11 +102,11 @@ bool waitForPeerClose(int fd, std::chrono::milliseconds d) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left.count()));
     if (r > 0) {
       char c;
-      ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+      auto n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n <= 0) return true;
       // Unexpected bytes from the client: drain them and keep waiting.
       ::recv(fd, &c, 1, MSG_DONTWAIT);
@@ -70,10 +115,10 @@ bool waitForPeerClose(int fd, std::chrono::milliseconds d) {
 }
 
 LocalServer::LocalServer() {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listenFd_ = openSocket();
   if (listenFd_ < 0) throw std::runtime_error("socket failed");
   int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -84,7 +129,6 @@ LocalServer::LocalServer() {
   socklen_t len = sizeof addr;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
-  if (::pipe(wakeFds_) != 0) throw std::runtime_error("pipe failed");
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -139,8 +183,6 @@ bool LocalServer::waitForCount(const std::string& path, size_t n, std::chrono::m
 
 void LocalServer::shutdown() {
   if (stopping_.exchange(true)) return;
-  char b = 1;
-  (void)!::write(wakeFds_[1], &b, 1);
   if (acceptThread_.joinable()) acceptThread_.join();
   std::vector<std::thread> conns;
   {
@@ -148,18 +190,16 @@ void LocalServer::shutdown() {
     conns.swap(connections_);
   }
   for (auto& t : conns) t.join();
-  ::close(listenFd_);
-  ::close(wakeFds_[0]);
-  ::close(wakeFds_[1]);
+  closeSocket(listenFd_);
 }
 
 void LocalServer::acceptLoop() {
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
+    if (stopping_) return;
+    pollfd fds[1] = {{static_cast<decltype(pollfd::fd)>(listenFd_), POLLIN, 0}};
+    if (poll(fds, 1, kStopCheckMs) <= 0) continue;
     if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = acceptSocket(listenFd_);
     if (fd < 0) continue;
     std::lock_guard lock(mu_);
     connections_.emplace_back([this, fd] { handle(fd); });
@@ -170,9 +210,9 @@ void LocalServer::handle(int fd) {
   std::string data;
   char buf[4096];
   while (data.find("\r\n\r\n") == std::string::npos) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    auto n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) {
-      ::close(fd);
+      closeSocket(fd);
       return;
     }
     data.append(buf, static_cast<size_t>(n));
@@ -229,13 +269,13 @@ void LocalServer::handle(int fd) {
     out += reply.body;
     size_t off = 0;
     while (off < out.size()) {
-      ssize_t n = ::send(fd, out.data() + off, out.size() - off, MSG_NOSIGNAL);
+      auto n = ::send(fd, out.data() + off, static_cast<int>(out.size() - off), MSG_NOSIGNAL);
       if (n <= 0) break;
       off += static_cast<size_t>(n);
     }
   }
   ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+  closeSocket(fd);
 }
 
 }  // namespace sidebar_test

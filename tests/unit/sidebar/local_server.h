@@ -74,7 +74,6 @@ class LocalServer {
   void handle(int fd);
 
   int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
@@ -84,6 +83,10 @@ class LocalServer {
   std::vector<Request> requests_;
   std::vector<std::thread> connections_;
 };
+
+// True when the tests run under Wine, whose WinHTTP neither decodes
+// compressed bodies nor drops the connection of a closed request at once.
+bool underWine();
 
 std::string fixturePath(const std::string& name);
 std::string readFixture(const std::string& name);

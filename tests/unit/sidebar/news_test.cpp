@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/debug_log.h"
+#include "fakes/temp_folder.h"
 #include "local_server.h"
 #include "common/utf8.h"
 #include "sidebar/news.h"
@@ -317,14 +318,17 @@ TEST_F(NewsFetch, FailureRules) {
 
   // Only "ai" fails: no error returned, the text travels in the record, and
   // the cause reaches the debug log.
-  char logDir[] = "/tmp/calventa-news-log-XXXXXX";
-  ASSERT_NE(::mkdtemp(logDir), nullptr);
-  std::string logPath = std::string(logDir) + "/debug.log";
+  std::string logDir = calventa::testing::makeTempFolder("calventa-news-log");
+  ASSERT_FALSE(logDir.empty());
+  std::string logPath = logDir + "/debug.log";
   ASSERT_TRUE(openDebugLog(logPath));
   news = fetch({"top", "ai"});
   closeDebugLog();
-  std::ifstream logIn(logPath);
-  std::string logText((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+  std::string logText;
+  {
+    std::ifstream logIn(logPath);
+    logText.assign(std::istreambuf_iterator<char>(logIn), std::istreambuf_iterator<char>());
+  }
   std::filesystem::remove_all(logDir);
   EXPECT_NE(logText.find("news: ai feed failed: TechCrunch AI: unexpected status 404 Not Found"),
             std::string::npos)
@@ -345,9 +349,16 @@ TEST_F(NewsFetch, FailureRules) {
   // A malformed feed counts as a failure.
   news = fetch({"startups", "business"});
   ASSERT_FALSE(news.ok());
+  // Each system's XML reader words the fault its own way.
+#ifdef _WIN32
+  EXPECT_EQ(news.message().rfind("startups feed unavailable (TechCrunch Startups: decode feed: XML error ", 0),
+            0u)
+      << news.message();
+#else
   EXPECT_EQ(news.message(),
             "startups feed unavailable (TechCrunch Startups: decode feed: Start-end tags mismatch "
             "at offset 193)");
+#endif
 
   // One source of two failing costs only its own stories.
   server.serveFixture("/feed/", "techcrunch-feed.xml");

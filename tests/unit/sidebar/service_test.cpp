@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "comma_locale.h"
+#include "fakes/temp_folder.h"
 #include "local_server.h"
 #include "sidebar/service.h"
 
@@ -64,9 +67,9 @@ void writeFile(const fs::path& p, const std::string& text) {
 class SidebarService : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "calventa-sidebar-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    std::string made = calventa::testing::makeTempFolder("calventa-sidebar");
+    ASSERT_FALSE(made.empty());
+    dir = made;
     config.cachePath = (dir / "sidebar_cache.json").string();
     config.locale = " zh-CN ";
     config.httpTimeout = 10s;
@@ -210,12 +213,14 @@ TEST_F(SidebarService, UnreadableCacheGivesEmptySnapshot) {
   EXPECT_EQ(ojson(missing.loadCache()), ojson(Snapshot{}));
 
   // Odd files under the cache's name neither hang nor exhaust the start.
+#ifndef _WIN32  // FIFOs and devices under a file's name
   fs::remove(config.cachePath);
   ASSERT_EQ(::mkfifo(config.cachePath.c_str(), 0644), 0);
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "fifo";
   fs::remove(config.cachePath);
   fs::create_symlink("/dev/zero", config.cachePath);
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "/dev/zero";
+#endif
   fs::remove(config.cachePath);
   writeFile(config.cachePath, "{\"weather\": {\"locationLabel\": \"" + std::string(17 << 20, 'x') + "\"}}");
   EXPECT_EQ(ojson(Service(config).loadCache()), ojson(Snapshot{})) << "over 16 MiB";
@@ -474,7 +479,9 @@ TEST_F(SidebarService, EmptyCachePathReadsAndWritesNothing) {
 TEST_F(SidebarService, CacheWritesAreAtomicAndPrivateToEachWriter) {
   config.cachePath = (dir / "a" / "b" / "sidebar_cache.json").string();
   Service s(config);
+#ifndef _WIN32
   ::umask(022);
+#endif
 
   // Concurrent writers: each goes through its own temporary file, so every
   // write succeeds and the file always holds one whole snapshot.
@@ -499,11 +506,13 @@ TEST_F(SidebarService, CacheWritesAreAtomicAndPrivateToEachWriter) {
   for (const auto& e : fs::directory_iterator(dir / "a" / "b"))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"sidebar_cache.json"}) << "no temporary file left";
+#ifndef _WIN32  // permission bits
   struct stat st;
   ASSERT_EQ(::stat(config.cachePath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
+#endif
 
   // A folder where the file should be: the write fails and says so.
   fs::create_directories(dir / "blocked" / "sidebar_cache.json");

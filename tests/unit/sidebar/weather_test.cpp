@@ -155,6 +155,9 @@ TEST_F(WeatherFetch, ForecastFailures) {
        "decode weather response: "},
   };
   for (const auto& c : cases) {
+    // Wine's WinHTTP refuses the compressed body instead (see the HTTP tests).
+    bool compressed = !c.headers.empty();
+    if (compressed && sidebar_test::underWine()) continue;
     server.serve("/v1/forecast", c.status, c.body, c.headers);
     auto w = fetch({"Shanghai", "Shanghai", "", "", "", 31.2, 121.5});
     ASSERT_FALSE(w.ok()) << c.name;

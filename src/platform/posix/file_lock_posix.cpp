@@ -1,3 +1,4 @@
+// The file lock of common/file_lock.h on POSIX: flock, released by the kernel with its holder.
 #include "common/file_lock.h"
 
 #include <fcntl.h>
@@ -45,8 +46,8 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 void FileLock::release() {
   if (fd_ < 0) return;
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
+  ::flock(static_cast<int>(fd_), LOCK_UN);
+  ::close(static_cast<int>(fd_));
   fd_ = -1;
 }
 
