@@ -2,5 +2,5 @@
 // items, the search overlay and the scroll-to-top button. Owns #tabBar,
 // #tabContent, #contentScroll, #itemFilter* and #scrollTopButton.
 export {
-  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch
+  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch, isSearchShown, searchWithText
 } from './view.js';

@@ -85,9 +85,11 @@ export function renderSearchResults(results, sections, t) {
     const element = document.createElement('section');
     element.className = 'panel-search-section';
     element.dataset.category = section.key;
+    element.setAttribute('role', 'group');
+    element.setAttribute('aria-label', t(section.labelKey));
     element.append(
       sectionHeader('panel-search-section', t(section.labelKey), section.items.length),
-      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results })
+      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results, role: 'option' })
     );
     fragment.appendChild(element);
   }

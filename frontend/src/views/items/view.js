@@ -8,8 +8,10 @@ import { closeContextMenus } from '../../context-menu.js';
 import { normalizeText } from '../shared/text.js';
 import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
 import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
+import { itemSearch } from '../search/index.js';
+import { createResultSelection } from '../search/selection.js';
 import {
-  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
+  groupItems, groupRankedItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
   sameShownItems
 } from './item-model.js';
 import { attachCardBehaviour } from './cards.js';
@@ -18,6 +20,8 @@ import { createItemDragOut, createRenderGate } from './drag-out.js';
 import { createRenderTimer } from './render-timing.js';
 
 let activeTab = 'folder';
+// The highlighted result: Enter opens it.
+let selection = null;
 let lastItems = [];
 let elements = null;
 // The page's condition, as main hands it in at mount.
@@ -52,6 +56,12 @@ function sameView(key) {
     && shown.platform === key.platform;
 }
 
+// Without a filter the items in list order; with one, the matches ranked.
+function groupsFor(items, f) {
+  if (!f) return groupItems(items, '', t);
+  return groupRankedItems(itemSearch.search(items, f, t, store.locale) || []);
+}
+
 function renderNow(items) {
   const started = performance.now();
   closeContextMenus();
@@ -68,7 +78,7 @@ function renderNow(items) {
     timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started, { kept: true });
     return;
   }
-  const groups = groupItems(items, f, t);
+  const groups = groupsFor(items, f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
   if (isSearchOpen()) renderResults(groups, filtering);
@@ -110,11 +120,12 @@ function renderResults(groups, filtering) {
   hint.hidden = true;
   results.hidden = false;
   renderSearchResults(results, sections, t);
+  selection.reset();
 }
 
 function renderSearch() {
   const f = currentFilter();
-  renderResults(groupItems(lastItems, f, t), f !== '');
+  renderResults(groupsFor(lastItems, f), f !== '');
 }
 
 function updateClearButton() {
@@ -129,6 +140,53 @@ function openSearch() {
     elements.input.focus();
     elements.input.select();
   });
+}
+
+export function isSearchShown() {
+  return Boolean(elements) && isSearchOpen();
+}
+
+// Typing with no field focused: the search opens with what was typed, and
+// the field has the focus at once so the next keys land in it.
+export function searchWithText(text) {
+  if (!elements) return;
+  elements.overlay.hidden = false;
+  elements.input.value = isSearchOpen() ? elements.input.value + text : text;
+  elements.input.focus({ preventScroll: true });
+  elements.input.setSelectionRange(elements.input.value.length, elements.input.value.length);
+  elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+function openSelected() {
+  const item = selection.selectedItem();
+  if (!item) return false;
+  openDesktopItem(item.path);
+  closeSearch();
+  return true;
+}
+
+function onSearchKey(event) {
+  if (event.isComposing) return;
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    closeSearch();
+    return;
+  }
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    selection.move(event.key === 'ArrowDown' ? 1 : -1);
+    return;
+  }
+  if (event.key === 'Home' || event.key === 'End') {
+    if (elements.input.value === '' || !event.ctrlKey) return;
+    event.preventDefault();
+    selection.move(event.key === 'Home' ? -Infinity : Infinity);
+    return;
+  }
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    openSelected();
+  }
 }
 
 // Every way of closing clears the search, so the panel never stays filtered.
@@ -220,11 +278,8 @@ export function mount(pageStore = detachedStore) {
 
   elements.toggle.addEventListener('click', openSearch);
   elements.input.addEventListener('input', onSearchInput);
-  elements.input.addEventListener('keydown', (event) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    closeSearch();
-  });
+  elements.input.addEventListener('keydown', onSearchKey);
+  selection = createResultSelection(elements.results, elements.input);
   elements.backdrop.addEventListener('click', () => closeSearch());
   elements.clear.addEventListener('click', () => {
     if (elements.input.value !== '') {

@@ -7,8 +7,15 @@ import { presentContextMenu } from '../../context-menu.js';
 import { createItemOpener } from './open-item.js';
 import { deleteDesktopItemWithConfirm as deleteFlow } from './delete-item.js';
 import { desktopItemMenuEntries } from './context-menu.js';
+import { itemSearch } from '../search/index.js';
 
-export const openDesktopItem = createItemOpener({ call: callHost });
+const openItem = createItemOpener({ call: callHost });
+
+// Every open counts for the search's ranking, whichever way it came.
+export function openDesktopItem(path) {
+  itemSearch.opened({ path });
+  return openItem(path);
+}
 
 const deletedListeners = [];
 
