@@ -125,7 +125,9 @@ export function matchTier(node, q, compactQ = q.replace(SPACES, '')) {
   let tier = TIER.NONE;
   if (at > 0) tier = WORD_CHAR.test(folded[at - 1]) ? TIER.LETTERS : TIER.WORD;
   if (tier < TIER.WORD && compactQ) tier = Math.max(tier, typedTier(node.words, compactQ));
-  if (tier === TIER.NONE && compactQ && inOrder(node.compact, compactQ)) tier = TIER.LETTERS;
+  // Letters scattered in order only for one word typed: a space says the
+  // user types whole words.
+  if (tier === TIER.NONE && compactQ === q && inOrder(node.compact, q)) tier = TIER.LETTERS;
   if (tier === TIER.NONE && node.other.includes(q)) tier = TIER.OTHER;
   return tier;
 }
