@@ -142,6 +142,7 @@ void WindowModes::ExpandOrb() {
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Orb) return;
+  hover_.releaseKeyboardHold();
   rememberOrbShape(std::nullopt);
   double s = frame_.scale();
   // Where the orb is now (the window may have been dragged); its monitor
@@ -176,6 +177,7 @@ void WindowModes::CollapsePanel() {
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Panel) return;
+  hover_.releaseKeyboardHold();
   Rect w = frame_.currentWindowRect();
   refreshAdaptiveMetrics(w);
   double s = frame_.scale();
@@ -204,6 +206,7 @@ void WindowModes::showSettingsWindow() {
   auto* shell = link_.ready();
   if (!shell) return;
   rememberOrbShape(std::nullopt);
+  hover_.releaseKeyboardHold();
   settle(kSettingsHoverPause);
   Rect r = frame_.currentWindowRect();
   if (r.empty()) r = geometry_.orbRect();
@@ -247,13 +250,22 @@ void WindowModes::presentPanel() {
   auto* shell = link_.ready();
   if (!shell || settingsProfile()) return;
   if (geometry_.mode() == ViewMode::Panel) {
+    // The hotkey again on the panel in use folds it.
+    if (shell->mapped() && shell->focused()) {
+      CollapsePanel();
+      return;
+    }
     shell->show();
     shell->setAlwaysOnTop(true);
+    hover_.holdForKeyboard();
     hover_.wake();  // shown again: the pointer may be off it
     return;
   }
   showOrbWindow();
   ExpandOrb();
+  // Opened from the keyboard, the pointer may be anywhere: the panel waits
+  // for it rather than folding on the first look.
+  if (geometry_.mode() == ViewMode::Panel) hover_.holdForKeyboard();
 }
 
 bool WindowModes::relayoutOrb() {

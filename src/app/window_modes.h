@@ -46,7 +46,9 @@ class WindowModes {
   void showSettingsWindow();
   void HideWindow();
   void ReturnToOrb();
-  // The hotkey's and "expand" message's way in: the panel, shown and on top.
+  // The hotkey's and "expand" message's way in: the panel, shown, on top and
+  // held open until the pointer has been on it; on a focused panel, the
+  // hotkey folds it instead.
   void presentPanel();
   // Lays the orb out again after a size change; false when no transition
   // could run now (the caller then only emits the state).

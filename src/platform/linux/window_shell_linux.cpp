@@ -70,6 +70,8 @@ class LinuxWindowShell final : public WindowShell {
     onMain([this] {
       gtk_widget_show(window_);
       gtk_window_present(GTK_WINDOW(window_));
+      // Keys go to the page at once: the hotkey's panel is typed into.
+      gtk_widget_grab_focus(GTK_WIDGET(view_));
     });
   }
   void hide() override {
@@ -109,6 +111,7 @@ class LinuxWindowShell final : public WindowShell {
     onMain([this, onTop] { gtk_window_set_keep_above(GTK_WINDOW(window_), onTop); });
   }
   bool mapped() override { return mapped_.load(); }
+  bool focused() override { return focused_.load(); }
   void runScript(const std::string& script) override {
     onMain([this, script] {
       if (!pageLoaded_) return;
@@ -367,6 +370,7 @@ class LinuxWindowShell final : public WindowShell {
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
+  std::atomic<bool> focused_{false};
   std::mutex boundsMu_;
   Rect bounds_;
 };
@@ -490,6 +494,15 @@ Status LinuxWindowShell::run() {
                      return FALSE;
                    }),
                    this);
+  // A panel the hotkey opened folds when the focus goes to another window.
+  auto onFocus = +[](GtkWidget*, GdkEventFocus* event, gpointer data) -> gboolean {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    bool in = event->in != 0;
+    if (self->focused_.exchange(in) != in) self->client_.focusChanged(in);
+    return FALSE;
+  };
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocus), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocus), this);
   gtk_widget_realize(window_);
   RegisterShellWindow(win);
   if (!options_.startHidden) gtk_widget_show(window_);
