@@ -108,7 +108,7 @@ function moveInRegion(event, at) {
   focusTile(tiles[to]);
 }
 
-// search: { shown(), typed(text) }
+// search: { shown(), typed(text, keyTime) }
 export function attachPanelKeys({ search, win = window }) {
   win.document.addEventListener('focusin', (event) => {
     const at = regionOf(event.target);
@@ -121,7 +121,7 @@ export function attachPanelKeys({ search, win = window }) {
       // Space still presses the focused button or card.
       if (event.key === ' ' && focused) return;
       event.preventDefault();
-      search.typed(event.key);
+      search.typed(event.key, event.timeStamp);
       return;
     }
     if (event.key === 'Escape') {

@@ -17,7 +17,7 @@ import {
 import { attachCardBehaviour } from './cards.js';
 import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
 import { createItemDragOut, createRenderGate } from './drag-out.js';
-import { createRenderTimer } from './render-timing.js';
+import { createRenderTimer, createKeystrokeTimer } from './render-timing.js';
 
 let activeTab = 'folder';
 // The highlighted result: Enter opens it.
@@ -42,6 +42,7 @@ export function currentFilter() {
 }
 
 const timer = createRenderTimer();
+const keystrokes = createKeystrokeTimer();
 
 // What the column on screen was built from. A state that changes none of it
 // (a sidebar refresh, the orb expanding) keeps the cards as they are.
@@ -148,8 +149,9 @@ export function isSearchShown() {
 
 // Typing with no field focused: the search opens with what was typed, and
 // the field has the focus at once so the next keys land in it.
-export function searchWithText(text) {
+export function searchWithText(text, keyAt = 0) {
   if (!elements) return;
+  openingKeyAt = keyAt;
   elements.overlay.hidden = false;
   elements.input.value = isSearchOpen() ? elements.input.value + text : text;
   elements.input.focus({ preventScroll: true });
@@ -201,11 +203,20 @@ export function closeSearch({ clear = true } = {}) {
   elements.toggle.focus({ preventScroll: true });
 }
 
-function onSearchInput() {
+// The key that typed the first character, when the search was opened by it.
+let openingKeyAt = 0;
+
+function onSearchInput(event) {
+  const startedAt = openingKeyAt || (event && event.isTrusted ? event.timeStamp : performance.now());
+  openingKeyAt = 0;
   updateClearButton();
   elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
   renderItems();
   hooks.filterChanged();
+  if (isSearchOpen()) {
+    const found = itemSearch.search(lastItems, currentFilter(), t, store.locale);
+    keystrokes.typed(startedAt, found ? found.length : 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
