@@ -138,17 +138,25 @@ TEST(HoverWake, EachWakeLeadsToTheRuleAndBackToSleep) {
          m.notice();
        },
        "orb"},
-      {"hotkey with the pointer elsewhere: the panel opens, then folds",
-       [](Modes& m) { m.pointAt(10, 10); }, [](Modes& m) { m.app->modes().presentPanel(); }, "orb"},
+      // Opened from the keyboard, the panel waits for the pointer, asleep.
+      {"hotkey with the pointer elsewhere: the panel opens and stays",
+       [](Modes& m) { m.pointAt(10, 10); }, [](Modes& m) { m.app->modes().presentPanel(); }, "panel"},
       {"calventactl expand with the pointer elsewhere", [](Modes& m) { m.pointAt(10, 10); },
-       [](Modes& m) { ASSERT_EQ(m.app->instanceMessage("expand"), "ok"); }, "orb"},
+       [](Modes& m) { ASSERT_EQ(m.app->instanceMessage("expand"), "ok"); }, "panel"},
       {"a hidden panel shown again with the pointer elsewhere",
        [](Modes& m) {
          m.app->modes().ExpandOrb();
          m.app->modes().HideWindow();
          m.pointAt(10, 10);
        },
-       [](Modes& m) { m.app->modes().presentPanel(); }, "orb"},
+       [](Modes& m) { m.app->modes().presentPanel(); }, "panel"},
+      {"the hotkey's panel loses the focus to another window",
+       [](Modes& m) {
+         m.pointAt(10, 10);
+         m.app->modes().presentPanel();
+         m.app->focusChanged(true);
+       },
+       [](Modes& m) { m.app->focusChanged(false); }, "orb"},
       {"a drag out of the panel ends off it",
        [](Modes& m) {
          m.app->modes().ExpandOrb();

@@ -80,8 +80,8 @@ export const CARD_BATCH = 120;
 const PRELOAD_MARGIN = '0px 0px 1200px 0px';
 const gridObservers = new WeakMap();
 
-function appendBatch(grid, items, from, role) {
-  const end = Math.min(items.length, from + CARD_BATCH);
+function appendBatch(grid, items, from, role, batch = CARD_BATCH) {
+  const end = Math.min(items.length, from + batch);
   const cards = document.createDocumentFragment();
   for (let i = from; i < end; i += 1) cards.appendChild(renderItemCard(items[i], role));
   grid.appendChild(cards);
@@ -94,20 +94,22 @@ export function releaseGrids(container) {
   gridObservers.delete(container);
 }
 
-export function renderItemGrid(items, className = 'item-grid', { container = null, scrollRoot = null, role = '' } = {}) {
+// batch: cards per step; a search, redrawn at each keystroke, draws fewer.
+export function renderItemGrid(items, className = 'item-grid',
+  { container = null, scrollRoot = null, role = '', batch = CARD_BATCH } = {}) {
   const grid = document.createElement('div');
   grid.className = className;
   if (role) grid.setAttribute('role', 'presentation');
-  let next = appendBatch(grid, items, 0, role);
+  let next = appendBatch(grid, items, 0, role, batch);
   if (next >= items.length) return grid;
   if (typeof IntersectionObserver !== 'function') {
-    while (next < items.length) next = appendBatch(grid, items, next, role);
+    while (next < items.length) next = appendBatch(grid, items, next, role, batch);
     return grid;
   }
   const observer = new IntersectionObserver((entries) => {
     if (!entries.some((entry) => entry.isIntersecting)) return;
     observer.disconnect();
-    next = appendBatch(grid, items, next, role);
+    next = appendBatch(grid, items, next, role, batch);
     if (next < items.length) observer.observe(grid.lastElementChild);
   }, { root: scrollRoot, rootMargin: PRELOAD_MARGIN });
   observer.observe(grid.lastElementChild);

@@ -1,6 +1,10 @@
 // The tab bar and the tab content of the item column.
 import { renderItemGrid, releaseGrids } from './cards.js';
 
+// While searching, each keystroke redraws the sections: each starts with
+// what a screen shows and grows as it scrolls.
+export const SEARCH_BATCH = 24;
+
 export function renderTabBar(tabBar, buttons, t) {
   const fragment = document.createDocumentFragment();
   for (const model of buttons) {
@@ -51,7 +55,7 @@ function emptyNote(className, text) {
 // scrollRoot: the element that scrolls the content.
 export function renderTabContent(tabContent, content, t, scrollRoot = null) {
   releaseGrids(tabContent);
-  const grid = (items, className) => renderItemGrid(items, className, { container: tabContent, scrollRoot });
+  const grid = (items, className, batch) => renderItemGrid(items, className, { container: tabContent, scrollRoot, batch });
   if (content.kind === 'grid') {
     tabContent.replaceChildren(content.items.length > 0
       ? grid(content.items)
@@ -67,7 +71,8 @@ export function renderTabContent(tabContent, content, t, scrollRoot = null) {
     const element = document.createElement('section');
     element.className = 'tab-section';
     element.id = 'tab-section-' + section.key;
-    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length), grid(section.items));
+    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length),
+      grid(section.items, undefined, SEARCH_BATCH));
     fragment.appendChild(element);
   }
   tabContent.replaceChildren(fragment);
@@ -89,7 +94,7 @@ export function renderSearchResults(results, sections, t) {
     element.setAttribute('aria-label', t(section.labelKey));
     element.append(
       sectionHeader('panel-search-section', t(section.labelKey), section.items.length),
-      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results, role: 'option' })
+      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results, role: 'option', batch: SEARCH_BATCH })
     );
     fragment.appendChild(element);
   }

@@ -152,9 +152,11 @@ export function isSearchShown() {
 export function searchWithText(text, keyAt = 0) {
   if (!elements) return;
   openingKeyAt = keyAt;
+  const before = isSearchOpen() ? elements.input.value : '';
+  // Focus first, while the page has nothing else to lay out.
   elements.overlay.hidden = false;
-  elements.input.value = isSearchOpen() ? elements.input.value + text : text;
   elements.input.focus({ preventScroll: true });
+  elements.input.value = before + text;
   elements.input.setSelectionRange(elements.input.value.length, elements.input.value.length);
   elements.input.dispatchEvent(new Event('input', { bubbles: true }));
 }

@@ -23,7 +23,7 @@ export function createResultSelection(results, input) {
     else if (card.id === SELECTED_ID) card.removeAttribute('id');
   }
 
-  function select(i) {
+  function select(i, reveal = true) {
     const list = options();
     const previous = results.querySelector('.' + SELECTED_CLASS);
     if (previous) mark(previous, false);
@@ -35,13 +35,14 @@ export function createResultSelection(results, input) {
     const card = list[index];
     mark(card, true);
     input.setAttribute('aria-activedescendant', SELECTED_ID);
-    card.scrollIntoView({ block: 'nearest' });
+    // A new list starts at its top: only a move needs the layout to reveal.
+    if (reveal) card.scrollIntoView({ block: 'nearest' });
   }
 
   return {
     // A new list: its first option, the best match, is selected.
     reset() {
-      select(0);
+      select(0, false);
     },
     move(delta) {
       select(movedIndex(index, delta, options().length));
