@@ -59,7 +59,8 @@ void HoverTracker::setWakeHandler(std::function<void()> fn) {
 void HoverTracker::holdForKeyboard() {
   std::lock_guard lock(mu_);
   hold_ = KeyboardHold::Held;
-  heldWithFocus_ = false;
+  // The window may have taken the focus while the panel was being opened.
+  heldWithFocus_ = focused_;
 }
 
 void HoverTracker::releaseKeyboardHold() {
@@ -82,6 +83,7 @@ void HoverTracker::pointerEntered() {
 void HoverTracker::noteFocus(bool focused) {
   {
     std::lock_guard lock(mu_);
+    focused_ = focused;
     if (hold_ != KeyboardHold::Held) return;
     if (focused) {
       heldWithFocus_ = true;

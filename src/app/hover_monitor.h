@@ -57,6 +57,7 @@ class HoverTracker {
   Clock::time_point cooldownUntil_{};
   KeyboardHold hold_ = KeyboardHold::None;
   bool heldWithFocus_ = false;
+  bool focused_ = false;
   std::mutex wakeMu_;  // held while the handler runs, so clearing it waits for the call
   std::function<void()> onWake_;
 };

@@ -167,6 +167,14 @@ TEST(KeyboardPanel, FoldsWhenTheFocusGoesToAnotherWindow) {
   m.app->focusChanged(false);
   m.poll();
   EXPECT_EQ(m.mode(), "orb");
+
+  // The focus can come while the panel is still being laid out.
+  m.app->focusChanged(true);
+  m.app->modes().presentPanel();
+  pollStaying(m, 6, "panel");
+  m.app->focusChanged(false);
+  m.poll();
+  EXPECT_EQ(m.mode(), "orb");
 }
 
 TEST(KeyboardPanel, TheHotkeyAgainFoldsAFocusedPanelAndShowsAnUnfocusedOne) {
