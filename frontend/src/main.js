@@ -58,6 +58,8 @@ const store = createPageStore({
 });
 
 onLeavePanel(launcher.closeOverlays);
+// A panel opened again starts with no query, ready for typing.
+onLeavePanel(() => { if (items.isSearchShown()) items.closeSearch(); });
 // The launcher's tiles follow the search text too.
 items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(store.state || {})) });
 onLocale(sidebar.onLocale);
