@@ -80,7 +80,10 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       events_(options_.Mode, link_,
               ShellEventsDeps{deps_.platform.tray, deps_.platform.hotkey, deps_.executablePath,
                               deps_.startProcess},
-              ShellActions{[this] { modes_.presentPanel(); }, [this] { modes_.CollapsePanel(); },
+              ShellActions{[this](bool fromHotkey) {
+                             modes_.presentPanel(fromHotkey ? WindowModes::PanelRequest::Hotkey
+                                                            : WindowModes::PanelRequest::Message);
+                           }, [this] { modes_.CollapsePanel(); },
                            [this] {
                              Status st = desktopIcons_.toggle();
                              if (st) emitState();

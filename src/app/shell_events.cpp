@@ -50,7 +50,7 @@ void ShellEvents::startHotkey(const std::string& binding) {
 
 void ShellEvents::consumeHotkey(std::stop_token token) {
   while (auto event = hotkeyEvents_->pop(token)) {
-    if (event->type == "triggered") actions_.presentPanel();
+    if (event->type == "triggered") actions_.presentPanel(true);
   }
 }
 
@@ -112,7 +112,7 @@ std::string ShellEvents::instanceMessage(const std::string& message) {
   }
   if (message == "expand" || message == "collapse") {
     if (settingsProfile) return "error: not the shell process";
-    if (message == "expand") actions_.presentPanel();
+    if (message == "expand") actions_.presentPanel(false);
     else actions_.collapsePanel();
     return "ok";
   }

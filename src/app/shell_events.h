@@ -28,7 +28,7 @@ struct ShellEventsDeps {
 
 // The controller's operations the events lead to.
 struct ShellActions {
-  std::function<void()> presentPanel;
+  std::function<void(bool fromHotkey)> presentPanel;
   std::function<void()> collapsePanel;
   std::function<Status()> toggleDesktopIcons;
   std::function<void()> quit;

@@ -246,18 +246,19 @@ void WindowModes::ReturnToOrb() {
   showOrbWindow();
 }
 
-void WindowModes::presentPanel() {
+void WindowModes::presentPanel(PanelRequest by) {
+  const bool hotkey = by == PanelRequest::Hotkey;
   auto* shell = link_.ready();
   if (!shell || settingsProfile()) return;
   if (geometry_.mode() == ViewMode::Panel) {
     // The hotkey again on the panel in use folds it.
-    if (shell->mapped() && shell->focused()) {
+    if (hotkey && shell->mapped() && shell->focused()) {
       CollapsePanel();
       return;
     }
     shell->show();
     shell->setAlwaysOnTop(true);
-    hover_.holdForKeyboard();
+    if (hotkey) hover_.holdForKeyboard();
     hover_.wake();  // shown again: the pointer may be off it
     return;
   }
@@ -265,7 +266,7 @@ void WindowModes::presentPanel() {
   ExpandOrb();
   // Opened from the keyboard, the pointer may be anywhere: the panel waits
   // for it rather than folding on the first look.
-  if (geometry_.mode() == ViewMode::Panel) hover_.holdForKeyboard();
+  if (hotkey && geometry_.mode() == ViewMode::Panel) hover_.holdForKeyboard();
 }
 
 bool WindowModes::relayoutOrb() {
