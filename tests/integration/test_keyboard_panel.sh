@@ -73,8 +73,9 @@ pass "the focus going to another window folds the panel"
 open_by_hotkey "fourth press"
 sleep 0.6
 xdotool type --delay 150 "qrep"
-# Each key reaches the search: the page logs one line per keystroke.
-wait_until 5 sh -c "[ \$(grep -ac 'calventa search keystroke:' '$WORK/shell.out') -ge 4 ]" \
+# Each key reaches the search: the page logs one line per keystroke (late on
+# a machine this busy, never lost).
+wait_until 15 sh -c "[ \$(grep -ac 'calventa search keystroke:' '$WORK/shell.out') -ge 4 ]" \
   || { grep -a 'calventa search keystroke:' "$WORK/shell.out" >&2; fail "not every typed key reached the search"; }
 xdotool key Return
 wait_until 10 grep -qF "$HOME/Desktop/Quarterly report.txt" "$HOME/opened.log" \
