@@ -1,9 +1,9 @@
 // The tab bar and the tab content of the item column.
 import { renderItemGrid, releaseGrids } from './cards.js';
 
-// While searching, each keystroke redraws the sections: each starts with
-// what a screen shows and grows as it scrolls.
-export const SEARCH_BATCH = 24;
+// Each keystroke redraws the search's list: it starts with a few screens of
+// rows and grows as it scrolls.
+export const SEARCH_BATCH = 60;
 
 export function renderTabBar(tabBar, buttons, t) {
   const fragment = document.createDocumentFragment();
@@ -71,8 +71,7 @@ export function renderTabContent(tabContent, content, t, scrollRoot = null) {
     const element = document.createElement('section');
     element.className = 'tab-section';
     element.id = 'tab-section-' + section.key;
-    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length),
-      grid(section.items, undefined, SEARCH_BATCH));
+    element.append(sectionHeader('tab-section', t(section.labelKey), section.items.length), grid(section.items));
     fragment.appendChild(element);
   }
   tabContent.replaceChildren(fragment);
