@@ -108,6 +108,7 @@ describe('ranking', () => {
       { key: 'b', name: 'Projects', other: '/home/u/Desktop/Projects Desktop' }
     ], readings);
     assert.deepEqual(searchIndex(index, 'projects').map((m) => [m.entry.key, m.tier]), [['b', TIER.PREFIX], ['a', TIER.OTHER]]);
+    assert.deepEqual(searchIndex(index, 'k').map((m) => m.entry.key), [], 'one letter of a path is no match');
   });
 
   it('orders equal matches by recent opens, then the shorter name', () => {

@@ -112,6 +112,12 @@ function inOrder(text, q) {
   return true;
 }
 
+// One character found somewhere in a path (every path has the letters of
+// "Desktop") would list everything: the other text needs two.
+function otherMatches(node, q) {
+  return q.length >= 2 && node.other.includes(q);
+}
+
 // The tier of one indexed name for a folded query (compactQ: the same
 // without spaces).
 export function matchTier(node, q, compactQ = q.replace(SPACES, '')) {
@@ -119,7 +125,7 @@ export function matchTier(node, q, compactQ = q.replace(SPACES, '')) {
   const { folded } = node;
   const at = folded.indexOf(q);
   if (at < 0 && !node.heads.includes(q[0]) && !folded.includes(q[0])) {
-    return node.other.includes(q) ? TIER.OTHER : TIER.NONE;
+    return otherMatches(node, q) ? TIER.OTHER : TIER.NONE;
   }
   if (at === 0) return TIER.PREFIX;
   let tier = TIER.NONE;
@@ -128,7 +134,7 @@ export function matchTier(node, q, compactQ = q.replace(SPACES, '')) {
   // Letters scattered in order only for one word typed: a space says the
   // user types whole words.
   if (tier === TIER.NONE && compactQ === q && inOrder(node.compact, q)) tier = TIER.LETTERS;
-  if (tier === TIER.NONE && node.other.includes(q)) tier = TIER.OTHER;
+  if (tier === TIER.NONE && otherMatches(node, q)) tier = TIER.OTHER;
   return tier;
 }
 
