@@ -14,6 +14,7 @@ import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
 import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel, wakeHiddenPanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
+import { attachPanelKeys } from './views/panel-keys.js';
 import * as settings from './views/settings/index.js';
 import * as sidebar from './views/sidebar/index.js';
 import * as launcher from './views/launcher/index.js';
@@ -58,6 +59,8 @@ const store = createPageStore({
 });
 
 onLeavePanel(launcher.closeOverlays);
+// A panel opened again starts with no query, ready for typing.
+onLeavePanel(() => { if (items.isSearchShown()) items.closeSearch(); });
 // The launcher's tiles follow the search text too.
 items.setItemViewHooks({ filterChanged: () => launcher.render(itemsOf(store.state || {})) });
 onLocale(sidebar.onLocale);
@@ -91,6 +94,7 @@ function attachEventHandlers() {
   attachWindowDrag();
   keepFocusOutOfHiddenPanel();
   theme.followSystemTheme();
+  attachPanelKeys({ search: { shown: items.isSearchShown, typed: items.searchWithText } });
 }
 
 // The page global the host calls before it shrinks the window to the orb.

@@ -115,6 +115,7 @@ class App final : public platform::ShellClient, public ControllerOps {
     return events_.instanceMessage(message);
   }
   void quitRequested() override { QuitApp(); }
+  void focusChanged(bool focused) override { modes_.hover().noteFocus(focused); }
   std::shared_ptr<const std::string> iconPNG(const std::string& hash) override;  // page_icons.cpp
 
   // The controller's operations.

@@ -56,6 +56,45 @@ void HoverTracker::setWakeHandler(std::function<void()> fn) {
   onWake_ = std::move(fn);
 }
 
+void HoverTracker::holdForKeyboard() {
+  std::lock_guard lock(mu_);
+  hold_ = KeyboardHold::Held;
+  // The window may have taken the focus while the panel was being opened.
+  heldWithFocus_ = focused_;
+}
+
+void HoverTracker::releaseKeyboardHold() {
+  std::lock_guard lock(mu_);
+  hold_ = KeyboardHold::None;
+  heldWithFocus_ = false;
+}
+
+HoverTracker::KeyboardHold HoverTracker::keyboardHold() const {
+  std::lock_guard lock(mu_);
+  return hold_;
+}
+
+void HoverTracker::pointerEntered() {
+  std::lock_guard lock(mu_);
+  hold_ = KeyboardHold::None;
+  heldWithFocus_ = false;
+}
+
+void HoverTracker::noteFocus(bool focused) {
+  {
+    std::lock_guard lock(mu_);
+    focused_ = focused;
+    if (hold_ != KeyboardHold::Held) return;
+    if (focused) {
+      heldWithFocus_ = true;
+      return;
+    }
+    if (!heldWithFocus_) return;
+    hold_ = KeyboardHold::FocusLeft;
+  }
+  wake();
+}
+
 const char* toString(HoverSeen seen) {
   switch (seen) {
     case HoverSeen::Inactive: return "inactive";
@@ -68,6 +107,7 @@ const char* toString(HoverSeen seen) {
     case HoverSeen::OrbExpanding: return "orb-expanding";
     case HoverSeen::PanelInside: return "panel-inside";
     case HoverSeen::PanelHeldOpen: return "panel-held-open";
+    case HoverSeen::PanelKeyHeld: return "panel-key-held";
     case HoverSeen::PanelLeft: return "panel-left";
   }
   return "?";
@@ -81,6 +121,7 @@ bool hoverNeedsNextTick(HoverSeen seen) {
     case HoverSeen::OrbAway:
     case HoverSeen::PanelInside:
     case HoverSeen::PanelHeldOpen:
+    case HoverSeen::PanelKeyHeld:
       return false;
     // A timing runs (pause, dwell), a transition is under way or was asked
     // for (and may have been dropped), or the reading has to be retried.
@@ -175,8 +216,12 @@ HoverSeen HoverMonitor::poll() {
     return inside ? HoverSeen::OrbMoved : HoverSeen::OrbAway;
   }
   if (mode != ViewMode::Panel) return HoverSeen::Inactive;
-  if (inside) return HoverSeen::PanelInside;
+  if (inside) {
+    hover.pointerEntered();
+    return HoverSeen::PanelInside;
+  }
   if (modes_.draggingOut()) return HoverSeen::PanelHeldOpen;
+  if (hover.keyboardHold() == HoverTracker::KeyboardHold::Held) return HoverSeen::PanelKeyHeld;
   modes_.CollapsePanel();
   return HoverSeen::PanelLeft;
 }

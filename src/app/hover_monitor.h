@@ -38,12 +38,26 @@ class HoverTracker {
   void wake();
   void setWakeHandler(std::function<void()> fn);
 
+  // A panel the keyboard opened is held open until the pointer has been on
+  // it (then the hover rule takes over) or the focus went to another window.
+  enum class KeyboardHold { None, Held, FocusLeft };
+  void holdForKeyboard();
+  void releaseKeyboardHold();
+  KeyboardHold keyboardHold() const;
+  void pointerEntered();
+  // Only a focus the held panel had counts as leaving: a window that never
+  // got it (a window manager that refused) stays held.
+  void noteFocus(bool focused);
+
  private:
   std::shared_ptr<Clock> clock_;
   mutable std::mutex mu_;
   Rect lastRect_;
   Clock::time_point insideSince_{};
   Clock::time_point cooldownUntil_{};
+  KeyboardHold hold_ = KeyboardHold::None;
+  bool heldWithFocus_ = false;
+  bool focused_ = false;
   std::mutex wakeMu_;  // held while the handler runs, so clearing it waits for the call
   std::function<void()> onWake_;
 };
@@ -60,6 +74,7 @@ enum class HoverSeen {
   OrbExpanding,  // orb mode, the dwell is over and the expansion was asked for
   PanelInside,   // panel mode, pointer on the window
   PanelHeldOpen, // panel mode, pointer off the window while an item is dragged out
+  PanelKeyHeld,  // panel mode, opened from the keyboard, pointer not on it yet
   PanelLeft,     // panel mode, pointer off the window: the collapse was asked for
 };
 

@@ -53,7 +53,7 @@ void ShellEvents::startHotkey(const std::string& binding) {
 
 void ShellEvents::consumeHotkey(std::stop_token token) {
   while (auto event = hotkeyEvents_->pop(token)) {
-    if (event->type == "triggered") actions_.modes.presentPanel();
+    if (event->type == "triggered") actions_.modes.presentPanel(WindowModes::PanelRequest::Hotkey);
   }
 }
 

@@ -168,6 +168,7 @@ void WindowModes::ExpandOrb() {
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Orb) return;
+  hover_.releaseKeyboardHold();
   rememberOrbShape(std::nullopt);
   double s = frame_.scale();
   // Where the orb is now (the window may have been dragged); its monitor
@@ -203,6 +204,7 @@ void WindowModes::CollapsePanel() {
   TransitionGuard guard(animating_);
   if (!guard.held()) return;
   if (geometry_.mode() != ViewMode::Panel) return;
+  hover_.releaseKeyboardHold();
   Rect w = frame_.currentWindowRect();
   refreshAdaptiveMetrics(w);
   double s = frame_.scale();
@@ -236,6 +238,7 @@ void WindowModes::showSettingsWindow() {
   auto* shell = link_.ready();
   if (!shell) return;
   rememberOrbShape(std::nullopt);
+  hover_.releaseKeyboardHold();
   settle(kSettingsHoverPause);
   Rect r = frame_.currentWindowRect();
   if (r.empty()) r = geometry_.orbRect();
@@ -275,17 +278,27 @@ void WindowModes::ReturnToOrb() {
   showOrbWindow();
 }
 
-void WindowModes::presentPanel() {
+void WindowModes::presentPanel(PanelRequest by) {
+  const bool hotkey = by == PanelRequest::Hotkey;
   auto* shell = link_.ready();
   if (!shell || settingsProfile()) return;
   if (geometry_.mode() == ViewMode::Panel) {
+    // The hotkey again on the panel in use folds it.
+    if (hotkey && shell->mapped() && shell->focused()) {
+      CollapsePanel();
+      return;
+    }
     shell->show();
     shell->setAlwaysOnTop(true);
+    if (hotkey) hover_.holdForKeyboard();
     hover_.wake();  // shown again: the pointer may be off it
     return;
   }
   showOrbWindow();
   ExpandOrb();
+  // Opened from the keyboard, the pointer may be anywhere: the panel waits
+  // for it rather than folding on the first look.
+  if (hotkey && geometry_.mode() == ViewMode::Panel) hover_.holdForKeyboard();
 }
 
 bool WindowModes::relayoutOrb() {

@@ -50,8 +50,11 @@ class WindowModes {
   void showSettingsWindow();
   void HideWindow();
   void ReturnToOrb();
-  // The hotkey's and "expand" message's way in: the panel, shown and on top.
-  void presentPanel();
+  // Who asked for the panel: the global hotkey, or a message ("expand").
+  enum class PanelRequest { Message, Hotkey };
+  // The panel, shown and on top. From the hotkey it is held open until the
+  // pointer has been on it, and the hotkey on a focused panel folds it.
+  void presentPanel(PanelRequest by = PanelRequest::Message);
   // Lays the orb out again after a size change; false when no transition
   // could run now (the caller then only emits the state).
   bool relayoutOrb();

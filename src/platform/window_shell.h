@@ -62,6 +62,9 @@ class ShellClient {
   // Runs a bound method; may block (network, pauses). Called on a worker thread.
   virtual Result<nlohmann::ordered_json> callMethod(const std::string& method,
                                                     const nlohmann::ordered_json& args) = 0;
+  // The window gained or lost the keyboard focus. Called on the shell's UI
+  // thread: it must not block.
+  virtual void focusChanged(bool focused) { (void)focused; }
   // A quit asked for from outside the page (SIGTERM, SIGINT, SIGHUP).
   virtual void quitRequested() = 0;
   // A message from another process over the instance channel ("activate", ...).
@@ -87,6 +90,8 @@ class WindowShell {
   virtual void centre() = 0;
   virtual void setAlwaysOnTop(bool onTop) = 0;
   virtual bool mapped() = 0;
+  // Whether the window has the keyboard focus.
+  virtual bool focused() { return false; }
   // Runs a statement in the page; its value is not awaited.
   virtual void runScript(const std::string& script) = 0;
   // Emits an event to the page's calventaHost.on() listeners with one argument.

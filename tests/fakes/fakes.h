@@ -58,6 +58,7 @@ class FakeWindowShell final : public platform::WindowShell {
   void centre() override { record("centre"); }
   void setAlwaysOnTop(bool onTop) override { record(onTop ? "topmost:on" : "topmost:off"); }
   bool mapped() override { return mapped_.load(); }
+  bool focused() override { return focused_.load(); }
   void runScript(const std::string& script) override { record("script:" + script); }
   void emitEvent(const std::string& name, const nlohmann::ordered_json& arg) override;
   void quit() override { record("quit"); quitCount++; }
@@ -70,6 +71,7 @@ class FakeWindowShell final : public platform::WindowShell {
   std::vector<std::string> logs() const;
   bool logged(const std::string& fragment) const;
   void setMapped(bool m) { mapped_ = m; }
+  void setFocused(bool f) { focused_ = f; }
   std::atomic<int> quitCount{0};
   // Runs on the emitting thread before an event is recorded (set it before
   // any event can be emitted).
@@ -83,6 +85,7 @@ class FakeWindowShell final : public platform::WindowShell {
   std::vector<std::string> logs_;
   Rect bounds_;
   std::atomic<bool> mapped_{false};
+  std::atomic<bool> focused_{false};
 };
 
 // A screen with one work area; the window's real bounds follow applied bounds.

@@ -100,6 +100,7 @@ export const texts = {
   'search.aria': 'Search desktop items',
   'search.close': 'Close search',
   'search.clear': 'Clear search',
+  'search.results': 'Search results',
   'search.placeholder': 'Search file name, path, app or app folder',
   'search.hint': 'Press <kbd>Esc</kbd> to close',
   'search.empty': 'No matching items',

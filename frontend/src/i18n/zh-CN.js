@@ -101,6 +101,7 @@ export const texts = {
   'search.aria': '搜索桌面项目',
   'search.close': '关闭搜索',
   'search.clear': '清空搜索',
+  'search.results': '搜索结果',
   'search.placeholder': '搜索文件名、路径、应用或应用文件夹',
   'search.hint': '按 <kbd>Esc</kbd> 关闭',
   'search.empty': '未找到匹配的项目',

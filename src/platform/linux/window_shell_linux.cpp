@@ -26,6 +26,9 @@
 #include "platform/linux/web_paint_linux.h"
 #include "platform/linux/window_shell_linux.h"
 
+#include <gdk/gdkx.h>
+#undef Status
+
 extern "C" {
 void calventa_register_resource(void);
 void calventa_host_register_resource(void);
@@ -85,7 +88,16 @@ class LinuxWindowShell final : public WindowShell {
   void show() override {
     onMain([this] {
       gtk_widget_show(window_);
-      gtk_window_present(GTK_WINDOW(window_));
+      // Presented at the server's time now, not at this program's last key:
+      // a window focused since then (the user was in another program when
+      // the hotkey came) would otherwise keep the keyboard.
+      GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+      if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow))
+        gtk_window_present_with_time(GTK_WINDOW(window_), gdk_x11_get_server_time(gdkWindow));
+      else
+        gtk_window_present(GTK_WINDOW(window_));
+      // Keys go to the page at once: the hotkey's panel is typed into.
+      gtk_widget_grab_focus(GTK_WIDGET(view_));
     });
   }
   void hide() override {
@@ -125,6 +137,36 @@ class LinuxWindowShell final : public WindowShell {
     onMain([this, onTop] { gtk_window_set_keep_above(GTK_WINDOW(window_), onTop); });
   }
   bool mapped() override { return mapped_.load(); }
+  bool focused() override { return focused_.load(); }
+
+  // A global hotkey's grab takes the focus away for the moment the key is
+  // down: a loss counts only when it outlasts kFocusSettle.
+  static constexpr guint kFocusSettle = 300;  // ms
+  static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    debugPrintf("window focus in");
+    if (self->focusCheck_) {
+      g_source_remove(self->focusCheck_);
+      self->focusCheck_ = 0;
+    }
+    if (!self->focused_.exchange(true)) self->client_.focusChanged(true);
+    return FALSE;
+  }
+  static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto* self = static_cast<LinuxWindowShell*>(data);
+    debugPrintf("window focus out");
+    if (self->focusCheck_) return FALSE;
+    self->focusCheck_ = g_timeout_add(kFocusSettle, +[](gpointer d) -> gboolean {
+      auto* shell = static_cast<LinuxWindowShell*>(d);
+      shell->focusCheck_ = 0;
+      if (!gtk_window_has_toplevel_focus(GTK_WINDOW(shell->window_)) && shell->focused_.exchange(false)) {
+        debugPrintf("window focus lost");
+        shell->client_.focusChanged(false);
+      }
+      return G_SOURCE_REMOVE;
+    }, self);
+    return FALSE;
+  }
   void runScript(const std::string& script) override {
     onMain([this, script] {
       if (!pageLoaded_) return;
@@ -383,6 +425,8 @@ class LinuxWindowShell final : public WindowShell {
   bool ending_ = false;      // main thread only
   std::atomic<bool> ended_{false};
   std::atomic<bool> mapped_{false};
+  std::atomic<bool> focused_{false};
+  guint focusCheck_ = 0;  // main thread only
   std::mutex boundsMu_;
   Rect bounds_;
 };
@@ -505,6 +549,9 @@ Status LinuxWindowShell::run() {
                    }),
                    this);
   gtk_widget_realize(window_);
+  // A panel the hotkey opened folds when the focus goes to another window.
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&LinuxWindowShell::onFocusIn), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&LinuxWindowShell::onFocusOut), this);
   RegisterShellWindow(win);
   if (!options_.startHidden) gtk_widget_show(window_);
 
@@ -522,6 +569,8 @@ Status LinuxWindowShell::run() {
   EndShellWindow();
 
   for (guint id : signalSources) g_source_remove(id);
+  if (focusCheck_) g_source_remove(focusCheck_);
+  focusCheck_ = 0;
   ended_.store(true);
   hooks_.shutdown();
   host_.shutdown();

@@ -137,6 +137,81 @@ TEST(HoverCollapse, DraggingAnItemOutKeepsThePanelOpen) {
   EXPECT_EQ(m.mode(), "orb");
 }
 
+constexpr auto kHotkey = app::WindowModes::PanelRequest::Hotkey;
+
+// The hotkey opens the panel wherever the pointer is: it must not fold on
+// the first look that finds the pointer off it.
+TEST(KeyboardPanel, StaysOpenWithThePointerAwayUntilThePointerEntersAndLeaves) {
+  Modes m;
+  m.start();
+  m.pointAt(1900, 1000);
+  m.app->modes().presentPanel(kHotkey);
+  ASSERT_EQ(m.mode(), "panel");
+  pollStaying(m, 20, "panel");  // 2.4 s
+  Rect w = m.window();
+  m.pointAt(w.Left + 20, w.Top + 20);
+  pollStaying(m, 2, "panel");
+  m.pointAt(1900, 1000);
+  m.poll();
+  EXPECT_EQ(m.mode(), "orb");
+}
+
+TEST(KeyboardPanel, FoldsWhenTheFocusGoesToAnotherWindow) {
+  Modes m;
+  m.start();
+  m.pointAt(1900, 1000);
+  m.app->modes().presentPanel(kHotkey);
+  // Focus lost before the panel ever had it (a refusing window manager) keeps it.
+  m.app->focusChanged(false);
+  pollStaying(m, 6, "panel");
+  m.app->focusChanged(true);
+  pollStaying(m, 6, "panel");
+  m.app->focusChanged(false);
+  m.poll();
+  EXPECT_EQ(m.mode(), "orb");
+
+  // The focus can come while the panel is still being laid out.
+  m.app->focusChanged(true);
+  m.app->modes().presentPanel(kHotkey);
+  pollStaying(m, 6, "panel");
+  m.app->focusChanged(false);
+  m.poll();
+  EXPECT_EQ(m.mode(), "orb");
+}
+
+TEST(KeyboardPanel, TheHotkeyAgainFoldsAFocusedPanelAndShowsAnUnfocusedOne) {
+  Modes m;
+  m.start();
+  m.pointAt(1900, 1000);
+  m.app->modes().presentPanel(kHotkey);
+  m.shell.setFocused(false);
+  m.app->modes().presentPanel(kHotkey);
+  EXPECT_EQ(m.mode(), "panel");
+  pollStaying(m, 6, "panel");
+  m.shell.setFocused(true);
+  m.app->modes().presentPanel(kHotkey);
+  EXPECT_EQ(m.mode(), "orb");
+}
+
+TEST(KeyboardPanel, AHoverExpansionAfterwardsFollowsThePointerAgain) {
+  Modes m;
+  m.start();
+  m.pointAt(1900, 1000);
+  m.app->modes().presentPanel(kHotkey);
+  pollStaying(m, 4, "panel");
+  m.app->modes().CollapsePanel();  // Escape
+  ASSERT_EQ(m.mode(), "orb");
+  m.fake.clock->advance(1s);
+  m.pointAtOrb();
+  pollStaying(m, 3, "orb");
+  m.poll();
+  ASSERT_EQ(m.mode(), "panel");
+  m.fake.clock->advance(400ms);
+  m.pointAt(1900, 1000);
+  m.poll();
+  EXPECT_EQ(m.mode(), "orb");
+}
+
 TEST(HoverMonitor, SettingsViewNeverExpandsOrCollapses) {
   Modes m("shell", true);  // the debug-show flag starts in the settings view
   m.start();

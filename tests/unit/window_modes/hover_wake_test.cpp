@@ -114,6 +114,8 @@ TEST(HoverWake, NoticesDuringATickKeepTheTicksGoing) {
 
 // Every way the pointer or the window can come to need a tick, from a
 // sleeping monitor: the trigger wakes it, the rules run, it sleeps again.
+constexpr auto kHotkey = app::WindowModes::PanelRequest::Hotkey;
+
 TEST(HoverWake, EachWakeLeadsToTheRuleAndBackToSleep) {
   struct Case {
     const char* name;
@@ -138,8 +140,10 @@ TEST(HoverWake, EachWakeLeadsToTheRuleAndBackToSleep) {
          m.notice();
        },
        "orb"},
-      {"hotkey with the pointer elsewhere: the panel opens, then folds",
-       [](Modes& m) { m.pointAt(10, 10); }, [](Modes& m) { m.app->modes().presentPanel(); }, "orb"},
+      // Opened from the keyboard, the panel waits for the pointer, asleep.
+      {"hotkey with the pointer elsewhere: the panel opens and stays",
+       [](Modes& m) { m.pointAt(10, 10); }, [](Modes& m) { m.app->modes().presentPanel(kHotkey); }, "panel"},
+      // Asked for by a message, the hover rule applies at once.
       {"calventactl expand with the pointer elsewhere", [](Modes& m) { m.pointAt(10, 10); },
        [](Modes& m) { ASSERT_EQ(m.app->instanceMessage("expand"), "ok"); }, "orb"},
       {"a hidden panel shown again with the pointer elsewhere",
@@ -148,7 +152,14 @@ TEST(HoverWake, EachWakeLeadsToTheRuleAndBackToSleep) {
          m.app->modes().HideWindow();
          m.pointAt(10, 10);
        },
-       [](Modes& m) { m.app->modes().presentPanel(); }, "orb"},
+       [](Modes& m) { m.app->modes().presentPanel(kHotkey); }, "panel"},
+      {"the hotkey's panel loses the focus to another window",
+       [](Modes& m) {
+         m.pointAt(10, 10);
+         m.app->modes().presentPanel(kHotkey);
+         m.app->focusChanged(true);
+       },
+       [](Modes& m) { m.app->focusChanged(false); }, "orb"},
       {"a drag out of the panel ends off it",
        [](Modes& m) {
          m.app->modes().ExpandOrb();

@@ -21,6 +21,8 @@ export const PAGE_DIR = path.resolve(process.env.CALVENTA_PAGE_DIR
   || path.join(process.env.CALVENTA_BUILD_DIR || path.join(ROOT, 'build'), 'page'));
 export const CHROMIUM = process.env.CALVENTA_CHROMIUM || '/usr/bin/chromium';
 export const ESBUILD = process.env.CALVENTA_ESBUILD || 'esbuild';
+// The pinyin readings the build made next to the page.
+export const PINYIN_MODULE = path.join(path.dirname(PAGE_DIR), 'page-gen', 'pinyin-readings.js');
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run'
@@ -39,7 +41,7 @@ function buildTestBundle() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'calventa-page-'));
   const out = path.join(dir, 'app.js');
   execFileSync(ESBUILD, [path.join(here, 'page-entry.mjs'), '--bundle', '--format=iife',
-    '--log-level=warning', '--outfile=' + out], { stdio: ['ignore', 'inherit', 'inherit'] });
+    '--log-level=warning', '--alias:calventa-pinyin-readings=' + PINYIN_MODULE, '--outfile=' + out], { stdio: ['ignore', 'inherit', 'inherit'] });
   const body = fs.readFileSync(out);
   fs.rmSync(dir, { recursive: true, force: true });
   return body;

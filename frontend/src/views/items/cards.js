@@ -24,12 +24,21 @@ function fallbackSpan(item) {
   return span;
 }
 
-export function renderItemCard(item) {
+// role: "option" in the search's list box.
+export function renderItemCard(item, role = '') {
   const card = document.createElement('a');
   card.className = 'desktop-item';
+  if (role) {
+    card.setAttribute('role', role);
+    card.setAttribute('aria-selected', 'false');
+    card.setAttribute('aria-label', typeof item.name === 'string' && item.name ? item.name : String(item.path || ''));
+    // The search field keeps the focus; options are reached by arrows.
+    card.tabIndex = -1;
+  } else {
+    card.tabIndex = 0;
+  }
   const href = itemFileURI(item);
   if (href) card.href = href;
-  card.tabIndex = 0;
   card.draggable = true;
   card.title = itemTooltip(item);
   const icon = document.createElement('span');
@@ -71,10 +80,10 @@ export const CARD_BATCH = 120;
 const PRELOAD_MARGIN = '0px 0px 1200px 0px';
 const gridObservers = new WeakMap();
 
-function appendBatch(grid, items, from) {
-  const end = Math.min(items.length, from + CARD_BATCH);
+function appendBatch(grid, items, from, role, batch = CARD_BATCH) {
+  const end = Math.min(items.length, from + batch);
   const cards = document.createDocumentFragment();
-  for (let i = from; i < end; i += 1) cards.appendChild(renderItemCard(items[i]));
+  for (let i = from; i < end; i += 1) cards.appendChild(renderItemCard(items[i], role));
   grid.appendChild(cards);
   return end;
 }
@@ -85,19 +94,22 @@ export function releaseGrids(container) {
   gridObservers.delete(container);
 }
 
-export function renderItemGrid(items, className = 'item-grid', { container = null, scrollRoot = null } = {}) {
+// batch: cards per step; a search, redrawn at each keystroke, draws fewer.
+export function renderItemGrid(items, className = 'item-grid',
+  { container = null, scrollRoot = null, role = '', batch = CARD_BATCH } = {}) {
   const grid = document.createElement('div');
   grid.className = className;
-  let next = appendBatch(grid, items, 0);
+  if (role) grid.setAttribute('role', 'presentation');
+  let next = appendBatch(grid, items, 0, role, batch);
   if (next >= items.length) return grid;
   if (typeof IntersectionObserver !== 'function') {
-    while (next < items.length) next = appendBatch(grid, items, next);
+    while (next < items.length) next = appendBatch(grid, items, next, role, batch);
     return grid;
   }
   const observer = new IntersectionObserver((entries) => {
     if (!entries.some((entry) => entry.isIntersecting)) return;
     observer.disconnect();
-    next = appendBatch(grid, items, next);
+    next = appendBatch(grid, items, next, role, batch);
     if (next < items.length) observer.observe(grid.lastElementChild);
   }, { root: scrollRoot, rootMargin: PRELOAD_MARGIN });
   observer.observe(grid.lastElementChild);

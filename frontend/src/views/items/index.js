@@ -2,5 +2,6 @@
 // items, the search overlay and the scroll-to-top button. Owns #tabBar,
 // #tabContent, #contentScroll, #itemFilter* and #scrollTopButton.
 export {
-  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch, updateIconsNote, onLocale
+  mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch, updateIconsNote, onLocale,
+  isSearchShown, searchWithText
 } from './view.js';

@@ -21,6 +21,21 @@ export function groupItems(items, f, t) {
   return groups;
 }
 
+// ranked: the matching items, best first. Each group keeps that order, and
+// the search lists its sections in the order of their best item.
+export function groupRankedItems(ranked) {
+  const groups = new Map(SEARCH_ORDER.map((key) => [key, []]));
+  const order = [];
+  for (const item of ranked) {
+    const key = deriveCategory(item);
+    const group = groups.get(key);
+    if (group.length === 0) order.push(key);
+    group.push(item);
+  }
+  groups.rankOrder = order;
+  return groups;
+}
+
 // Applications never count: they are not in a tab.
 export function tabCounts(groups) {
   const counts = {};
@@ -57,7 +72,7 @@ export function contentModel(groups, activeTab, filtering) {
 // nothing matched.
 export function searchModel(groups, filtering) {
   if (!filtering) return null;
-  return SEARCH_ORDER.filter((key) => groups.get(key).length > 0)
+  return (groups.rankOrder || SEARCH_ORDER).filter((key) => groups.get(key).length > 0)
     .map((key) => ({ key, labelKey: categoryLabelKey(key), items: groups.get(key) }));
 }
 

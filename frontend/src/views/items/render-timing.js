@@ -34,3 +34,22 @@ export function createRenderTimer({
     }
   };
 }
+
+// One console line per keystroke in the search: from the key's event to the
+// end of the script that ranked and drew the results, and to the next frame.
+// The query itself is never written out.
+export function createKeystrokeTimer({
+  log = console,
+  now = () => performance.now(),
+  nextFrame = (fn) => window.requestAnimationFrame(() => window.setTimeout(fn, 0))
+} = {}) {
+  return {
+    typed(startedAt, matches) {
+      const scriptMs = now() - startedAt;
+      nextFrame(() => {
+        log.info(`calventa search keystroke: ${matches} matches, script ${scriptMs.toFixed(1)} ms, ` +
+          `first frame ${(now() - startedAt).toFixed(1)} ms`);
+      });
+    }
+  };
+}

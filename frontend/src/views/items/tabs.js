@@ -1,6 +1,10 @@
 // The tab bar and the tab content of the item column.
 import { renderItemGrid, releaseGrids } from './cards.js';
 
+// Each keystroke redraws the search's list: it starts with a few screens of
+// rows and grows as it scrolls.
+export const SEARCH_BATCH = 60;
+
 export function renderTabBar(tabBar, buttons, t) {
   const fragment = document.createDocumentFragment();
   for (const model of buttons) {
@@ -51,7 +55,7 @@ function emptyNote(className, text) {
 // scrollRoot: the element that scrolls the content.
 export function renderTabContent(tabContent, content, t, scrollRoot = null) {
   releaseGrids(tabContent);
-  const grid = (items, className) => renderItemGrid(items, className, { container: tabContent, scrollRoot });
+  const grid = (items, className, batch) => renderItemGrid(items, className, { container: tabContent, scrollRoot, batch });
   if (content.kind === 'grid') {
     tabContent.replaceChildren(content.items.length > 0
       ? grid(content.items)
@@ -85,9 +89,11 @@ export function renderSearchResults(results, sections, t) {
     const element = document.createElement('section');
     element.className = 'panel-search-section';
     element.dataset.category = section.key;
+    element.setAttribute('role', 'group');
+    element.setAttribute('aria-label', t(section.labelKey));
     element.append(
       sectionHeader('panel-search-section', t(section.labelKey), section.items.length),
-      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results })
+      renderItemGrid(section.items, 'panel-search-section__grid', { container: results, scrollRoot: results, role: 'option', batch: SEARCH_BATCH })
     );
     fragment.appendChild(element);
   }

@@ -8,17 +8,21 @@ import { closeContextMenus } from '../../context-menu.js';
 import { normalizeText } from '../shared/text.js';
 import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
 import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
+import { itemSearch } from '../search/index.js';
+import { createResultSelection } from '../search/selection.js';
 import {
-  groupItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
+  groupItems, groupRankedItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
   sameShownItems
 } from './item-model.js';
 import { attachCardBehaviour } from './cards.js';
 import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
 import { createItemDragOut, createRenderGate } from './drag-out.js';
-import { createRenderTimer } from './render-timing.js';
+import { createRenderTimer, createKeystrokeTimer } from './render-timing.js';
 import { createIconsNote } from './icons-note.js';
 
 let activeTab = 'folder';
+// The highlighted result: Enter opens it.
+let selection = null;
 let lastItems = [];
 let elements = null;
 // The page's condition, as main hands it in at mount.
@@ -57,6 +61,7 @@ export function currentFilter() {
 }
 
 const timer = createRenderTimer();
+const keystrokes = createKeystrokeTimer();
 
 // What the column on screen was built from. A state that changes none of it
 // (a sidebar refresh, the orb expanding) keeps the cards as they are.
@@ -69,6 +74,12 @@ function viewKey(items, f) {
 function sameView(key) {
   return shown !== null && shown.f === key.f && shown.tab === key.tab && shown.locale === key.locale
     && shown.platform === key.platform;
+}
+
+// Without a filter the items in list order; with one, the matches ranked.
+function groupsFor(items, f) {
+  if (!f) return groupItems(items, '', t);
+  return groupRankedItems(itemSearch.search(items, f, t, store.locale) || []);
 }
 
 function renderNow(items) {
@@ -87,7 +98,7 @@ function renderNow(items) {
     timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started, { kept: true });
     return;
   }
-  const groups = groupItems(items, f, t);
+  const groups = groupsFor(items, f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
   if (isSearchOpen()) renderResults(groups, filtering);
@@ -129,11 +140,12 @@ function renderResults(groups, filtering) {
   hint.hidden = true;
   results.hidden = false;
   renderSearchResults(results, sections, t);
+  selection.reset();
 }
 
 function renderSearch() {
   const f = currentFilter();
-  renderResults(groupItems(lastItems, f, t), f !== '');
+  renderResults(groupsFor(lastItems, f), f !== '');
 }
 
 function updateClearButton() {
@@ -150,6 +162,56 @@ function openSearch() {
   });
 }
 
+export function isSearchShown() {
+  return Boolean(elements) && isSearchOpen();
+}
+
+// Typing with no field focused: the search opens with what was typed, and
+// the field has the focus at once so the next keys land in it.
+export function searchWithText(text, keyAt = 0) {
+  if (!elements) return;
+  openingKeyAt = keyAt;
+  const before = isSearchOpen() ? elements.input.value : '';
+  // Focus first, while the page has nothing else to lay out.
+  elements.overlay.hidden = false;
+  elements.input.focus({ preventScroll: true });
+  elements.input.value = before + text;
+  elements.input.setSelectionRange(elements.input.value.length, elements.input.value.length);
+  elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+function openSelected() {
+  const item = selection.selectedItem();
+  if (!item) return false;
+  openDesktopItem(item.path);
+  closeSearch();
+  return true;
+}
+
+function onSearchKey(event) {
+  if (event.isComposing) return;
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    closeSearch();
+    return;
+  }
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    selection.move(event.key === 'ArrowDown' ? 1 : -1);
+    return;
+  }
+  if (event.key === 'Home' || event.key === 'End') {
+    if (elements.input.value === '' || !event.ctrlKey) return;
+    event.preventDefault();
+    selection.move(event.key === 'Home' ? -Infinity : Infinity);
+    return;
+  }
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    openSelected();
+  }
+}
+
 // Every way of closing clears the search, so the panel never stays filtered.
 export function closeSearch({ clear = true } = {}) {
   if (!elements) return;
@@ -162,11 +224,20 @@ export function closeSearch({ clear = true } = {}) {
   elements.toggle.focus({ preventScroll: true });
 }
 
-function onSearchInput() {
+// The key that typed the first character, when the search was opened by it.
+let openingKeyAt = 0;
+
+function onSearchInput(event) {
+  const startedAt = openingKeyAt || (event && event.isTrusted ? event.timeStamp : performance.now());
+  openingKeyAt = 0;
   updateClearButton();
   elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
   renderItems();
   hooks.filterChanged();
+  if (isSearchOpen()) {
+    const found = itemSearch.search(lastItems, currentFilter(), t, store.locale);
+    keystrokes.typed(startedAt, found ? found.length : 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -242,11 +313,8 @@ export function mount(pageStore = detachedStore) {
 
   elements.toggle.addEventListener('click', openSearch);
   elements.input.addEventListener('input', onSearchInput);
-  elements.input.addEventListener('keydown', (event) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    closeSearch();
-  });
+  elements.input.addEventListener('keydown', onSearchKey);
+  selection = createResultSelection(elements.results, elements.input);
   elements.backdrop.addEventListener('click', () => closeSearch());
   elements.clear.addEventListener('click', () => {
     if (elements.input.value !== '') {

@@ -5,7 +5,7 @@ import { t } from '../../i18n/index.js';
 import { panelAlert, panelConfirm, panelPrompt } from '../../dialogs.js';
 import { closeContextMenus, presentContextMenu } from '../../context-menu.js';
 import { detachedStore } from '../../state.js';
-import { matchesFilter } from '../shared/categories.js';
+import { itemSearch } from '../search/index.js';
 import { dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import { openDesktopItem, showDesktopItemContextMenu, onItemDeleted } from '../shared/item-actions.js';
 import { model } from './page-model.js';
@@ -140,7 +140,9 @@ export function render(items) {
   forceTiles = false;
   const f = filterText();
   const applications = getApplicationItems(items);
-  const entries = model.entries(items, f, (item) => matchesFilter(item, f, t));
+  // The tiles show what the item search finds, pinyin and initials included.
+  const found = f ? new Set((itemSearch.search(items, f, t, store.locale) || []).map((item) => item.path)) : null;
+  const entries = model.entries(items, f, (item) => !found || found.has(item.path));
   setText(byId('appSidebarMeta'), f
     ? t('sidebar.matchedEntries', { count: entries.length })
     : t('sidebar.appAndFolderCount', { apps: applications.length, folders: model.folders.length }));

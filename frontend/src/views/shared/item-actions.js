@@ -7,15 +7,22 @@ import { presentContextMenu } from '../../context-menu.js';
 import { createItemOpener, explainOpenFailure, showItemInFolder } from './open-item.js';
 import { deleteDesktopItemWithConfirm as deleteFlow } from './delete-item.js';
 import { desktopItemMenuEntries } from './context-menu.js';
+import { itemSearch } from '../search/index.js';
 
 const dialogDeps = () => ({ t, confirm: panelConfirm, alert: panelAlert, call: callHost });
 
-export const openDesktopItem = createItemOpener({
+const openItem = createItemOpener({
   call: callHost,
   onFailure: (path, err) => {
     explainOpenFailure(path, err, dialogDeps()).catch((failure) => console.error('Open failure dialog failed:', failure));
   }
 });
+
+// Every open counts for the search's ranking, whichever way it came.
+export function openDesktopItem(path) {
+  itemSearch.opened({ path });
+  return openItem(path);
+}
 
 function showInFolder(item) {
   return showItemInFolder(item && item.path, dialogDeps());
