@@ -91,7 +91,11 @@ describe('tabs, counts and cards', () => {
         ['panel-tab-empty: Nothing in Images yet. Files of this kind on your desktop show up here.']);
       // A search that matches nothing says so in the column too.
       await search(p.page, 'zzzz-nothing');
-      await p.page.waitForFunction(() => document.querySelector('#tabContent .panel-tab-empty'));
+      // The covered column follows the query once typing pauses.
+      await p.page.waitForFunction(() => {
+        const empty = document.querySelector('#tabContent .panel-tab-empty');
+        return empty && empty.textContent === 'No matching items';
+      });
       assert.equal(await p.page.textContent('#tabContent .panel-tab-empty'), 'No matching items');
       assert.deepEqual(p.pageErrors, []);
     } finally {
@@ -168,10 +172,41 @@ describe('tabs, counts and cards', () => {
 });
 
 describe('search', () => {
+  it('a typed word redraws the results at every key and the covered column once', async () => {
+    const p = await open();
+    try {
+      await search(p.page, '');
+      // Each rebuild of the column replaces its children in one task.
+      await p.page.evaluate(() => {
+        window.__columnRenders = 0;
+        new MutationObserver(() => { window.__columnRenders += 1; })
+          .observe(document.getElementById('tabContent'), { childList: true });
+      });
+      const columnRenders = () => p.page.evaluate(() => window.__columnRenders);
+      const keystrokes = () => p.consoleMessages.filter((m) => m.text.startsWith('calventa search keystroke:')).length;
+      const before = 0;
+      await p.page.keyboard.type('document', { delay: 20 });
+      await p.page.waitForFunction(() => document.querySelectorAll('#itemFilterResults .desktop-item').length > 0);
+      await p.page.waitForSelector('#tabContent .tab-section');
+      await sleep(300);
+      assert.equal(await p.page.inputValue('#itemFilterInput'), 'document');
+      assert.equal(keystrokes(), 'document'.length, 'every key drew its results');
+      assert.equal(await columnRenders() - before, 1, 'the column behind followed the word once');
+      // Closing brings the whole column back at once, unfiltered.
+      await p.page.keyboard.press('Escape');
+      assert.equal(await p.page.evaluate(() => document.querySelectorAll('#tabContent .tab-section').length), 0);
+      assert.equal(await columnRenders() - before, 2);
+      assert.deepEqual(p.pageErrors, []);
+    } finally {
+      await p.close();
+    }
+  });
+
   it('a filter with spaces marks matching tabs, shows sections and lists applications first', async () => {
     const p = await open();
     try {
       await search(p.page, '  PDF ');
+      await p.page.waitForSelector('#tabContent .tab-section');
       const bar = await tabs(p.page);
       assert.ok(bar.every((b) => !b.active), 'no tab is active while filtering');
       assert.deepEqual(bar.filter((b) => b.match).map((b) => b.key), ['folder', 'document']);
@@ -526,6 +561,7 @@ describe('a large desktop', () => {
       await search(p.page, 'file 2299');
       await p.page.waitForSelector(cardSelector('file 2299.txt', '#itemFilterResults'));
       assert.deepEqual(await cardNames(p.page, '#itemFilterResults'), ['file 2299.txt']);
+      await p.page.waitForSelector('#tabContent .tab-section');
       assert.deepEqual(await cardNames(p.page), ['file 2299.txt'], 'the sections behind the overlay too');
       // "file 2" matches 1,300 items: the results grow as they scroll.
       await search(p.page, 'file 2');
@@ -590,6 +626,7 @@ describe('states that change nothing shown', () => {
     try {
       await search(p.page, 'document 01');
       await p.page.waitForSelector('#itemFilterResults .desktop-item');
+      await p.page.waitForSelector('#tabContent .tab-section');
       const before = await p.page.evaluate(() => {
         window.__result = document.querySelector('#itemFilterResults .desktop-item');
         window.__section = document.querySelector('#tabContent .tab-section');

@@ -19,6 +19,7 @@ import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
 import { createItemDragOut, createRenderGate } from './drag-out.js';
 import { createRenderTimer, createKeystrokeTimer } from './render-timing.js';
 import { createIconsNote } from './icons-note.js';
+import { createTrailingTask } from './trailing-task.js';
 
 let activeTab = 'folder';
 // The highlighted result: Enter opens it.
@@ -101,7 +102,7 @@ function renderNow(items) {
   const groups = groupsFor(items, f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
-  if (isSearchOpen()) renderResults(groups, filtering);
+  if (isSearchOpen() && !resultsCurrent(items, f)) renderResults(groups, filtering, items, f);
   shown = Object.assign(key, { counts: tabCounts(groups) });
   scheduleScrollButton();
   timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started,
@@ -128,7 +129,17 @@ function isSearchOpen() {
   return !elements.overlay.hidden;
 }
 
-function renderResults(groups, filtering) {
+// What the results on screen were drawn from: drawn again only when that
+// changes, so a state that leaves them alone keeps the highlighted row.
+let resultsShown = null;
+
+function resultsCurrent(items, f) {
+  return resultsShown !== null && resultsShown.f === f && resultsShown.locale === store.locale
+    && sameShownItems(resultsShown.items, items);
+}
+
+function renderResults(groups, filtering, items, f) {
+  resultsShown = { items, f, locale: store.locale };
   const sections = searchModel(groups, filtering);
   const { results, hint } = elements;
   if (sections === null) {
@@ -145,8 +156,17 @@ function renderResults(groups, filtering) {
 
 function renderSearch() {
   const f = currentFilter();
-  renderResults(groupsFor(lastItems, f), f !== '');
+  renderResults(groupsFor(lastItems, f), f !== '', lastItems, f);
 }
+
+// The panel behind the overlay is filtered too, but covered: it follows the
+// query once typing pauses instead of at every key, so a key costs the
+// results the user reads and not a rebuilt column and launcher under a blur.
+const behindSearch = createTrailingTask(() => {
+  elements.scroll.scrollTo({ top: 0 });
+  renderItems();
+  hooks.filterChanged();
+});
 
 function updateClearButton() {
   elements.clear.hidden = elements.input.value === '';
@@ -220,6 +240,7 @@ export function closeSearch({ clear = true } = {}) {
     elements.input.dispatchEvent(new Event('input', { bubbles: true }));
   }
   elements.overlay.hidden = true;
+  behindSearch.flush();
   updateClearButton();
   elements.toggle.focus({ preventScroll: true });
 }
@@ -231,13 +252,17 @@ function onSearchInput(event) {
   const startedAt = openingKeyAt || (event && event.isTrusted ? event.timeStamp : performance.now());
   openingKeyAt = 0;
   updateClearButton();
+  if (isSearchOpen()) {
+    renderSearch();
+    behindSearch.schedule();
+    const found = itemSearch.search(lastItems, currentFilter(), t, store.locale);
+    keystrokes.typed(startedAt, found ? found.length : 0);
+    return;
+  }
+  behindSearch.cancel();
   elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
   renderItems();
   hooks.filterChanged();
-  if (isSearchOpen()) {
-    const found = itemSearch.search(lastItems, currentFilter(), t, store.locale);
-    keystrokes.typed(startedAt, found ? found.length : 0);
-  }
 }
 
 // ---------------------------------------------------------------------------
