@@ -94,10 +94,12 @@ Rect WindowModes::restoredOrbPlace() {
 
 void WindowModes::rememberOrbPlace(const Rect& orb) {
   if (!deps_.orbPlaces || !deps_.placement || orb.empty() || settingsProfile()) return;
-  auto monitors = deps_.placement->MonitorRects();
-  if (!monitors) return;
-  Status st = deps_.orbPlaces->remember(OrbPlaces::layoutKey(*monitors), orb);
-  if (!st) debugPrintf("keeping the orb's place failed: %s", st.message().c_str());
+  placeWriter_.post([places = deps_.orbPlaces, placement = deps_.placement, orb] {
+    auto monitors = placement->MonitorRects();
+    if (!monitors) return;
+    Status st = places->remember(OrbPlaces::layoutKey(*monitors), orb);
+    if (!st) debugPrintf("keeping the orb's place failed: %s", st.message().c_str());
+  });
 }
 
 void WindowModes::rememberOrbPlace() {
@@ -106,6 +108,7 @@ void WindowModes::rememberOrbPlace() {
     if (!now.empty()) geometry_.setOrbRect(now);
   }
   rememberOrbPlace(geometry_.orbRect());
+  placeWriter_.shutdown();
 }
 
 void WindowModes::settle(std::chrono::milliseconds hoverPause) {

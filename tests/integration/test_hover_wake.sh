@@ -29,9 +29,25 @@ hover_tid=$(thread_named "$shell_pid" hover-monitor) || fail "no hover-monitor t
 switches() { thread_wakes "$shell_pid" "$hover_tid"; }
 cpu_ticks() { awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$shell_pid/stat"; }
 
+# quiet_after_move: a busy machine may hand the last pointer move to the
+# monitor a second or more late (the panel's first frames come first), so
+# the still time starts once its thread has not woken for half a second;
+# a monitor that never rests still fails below, after 10 s of waiting.
+quiet_after_move() {
+  local a b
+  a=$(switches)
+  for _ in $(seq 20); do
+    sleep 0.5
+    b=$(switches)
+    [ "$a" = "$b" ] && return 0
+    a=$b
+  done
+}
+
 # still_for SECONDS LABEL: the monitor's wake-ups and the shell's CPU meanwhile.
 still_for() {
   local s0 c0 t0 s1 c1 t1
+  quiet_after_move
   s0=$(switches); c0=$(cpu_ticks); t0=$EPOCHREALTIME
   sleep "$1"
   s1=$(switches); c1=$(cpu_ticks); t1=$EPOCHREALTIME
