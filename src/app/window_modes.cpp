@@ -94,12 +94,10 @@ Rect WindowModes::restoredOrbPlace() {
 
 void WindowModes::rememberOrbPlace(const Rect& orb) {
   if (!deps_.orbPlaces || !deps_.placement || orb.empty() || settingsProfile()) return;
-  placeWriter_.post([places = deps_.orbPlaces, placement = deps_.placement, orb] {
-    auto monitors = placement->MonitorRects();
-    if (!monitors) return;
-    Status st = places->remember(OrbPlaces::layoutKey(*monitors), orb);
-    if (!st) debugPrintf("keeping the orb's place failed: %s", st.message().c_str());
-  });
+  auto monitors = deps_.placement->MonitorRects();
+  if (!monitors) return;
+  Status st = deps_.orbPlaces->remember(OrbPlaces::layoutKey(*monitors), orb);
+  if (!st) debugPrintf("keeping the orb's place failed: %s", st.message().c_str());
 }
 
 void WindowModes::rememberOrbPlace() {
@@ -108,7 +106,6 @@ void WindowModes::rememberOrbPlace() {
     if (!now.empty()) geometry_.setOrbRect(now);
   }
   rememberOrbPlace(geometry_.orbRect());
-  placeWriter_.shutdown();
 }
 
 void WindowModes::settle(std::chrono::milliseconds hoverPause) {

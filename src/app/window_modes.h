@@ -17,7 +17,6 @@
 #include "app/window_geometry.h"
 #include "common/clock.h"
 #include "common/result.h"
-#include "common/thread_pool.h"
 #include "platform/window_placement.h"
 
 namespace calventa::app {
@@ -60,8 +59,7 @@ class WindowModes {
   // could run now (the caller then only emits the state).
   bool relayoutOrb();
   void StartWindowDrag();
-  // Keeps where the orb is now for the next start on these monitors, and
-  // waits until every place asked for is written (at shutdown).
+  // Keeps where the orb is now for the next start on these monitors.
   void rememberOrbPlace();
   // After a monitor change: an orb left off every monitor is laid out again
   // at the nearest place on one that remains. Runs on the hover thread.
@@ -122,9 +120,6 @@ class WindowModes {
   std::atomic<bool> monitorsChanged_{false};
   mutable std::mutex shapeMu_;
   std::optional<OrbShape> orbShape_;
-  // Places are written on their own thread: the transitions run on the
-  // pointer's thread, and a disk that stalls must not hold the panel.
-  ThreadPool placeWriter_{1};
 };
 
 }  // namespace calventa::app
