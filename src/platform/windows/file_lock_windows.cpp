@@ -35,15 +35,6 @@ Result<FileLock> FileLock::acquire(const std::string& path, std::chrono::millise
   return Result<FileLock>(std::move(lock));
 }
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 void FileLock::release() {
   if (fd_ < 0) return;
   HANDLE h = reinterpret_cast<HANDLE>(fd_);
