@@ -253,6 +253,8 @@ StateParts App::partsWithoutDesktop() {
   p.settings = settings_.values();
   p.desktopIconsHidden = desktopIcons_.hidden();
   p.desktopIconsNote = desktopIcons_.note();
+  p.hotkeyOwnWindowsOnly =
+      deps_.platform.hotkey && deps_.platform.hotkey->Reach() == platform::HotkeyReach::OwnWindowsOnly;
   p.autoStartEnabled = autoStart_.enabled();
   p.trayStarted = events_.trayStarted();
   p.trayConnected = events_.trayConnected();

@@ -24,6 +24,7 @@ void to_json(nlohmann::ordered_json& j, const UIState& s) {
   j["orbTop"] = s.OrbTop;
   j["uiSizePercent"] = s.UISizePercent;
   j["globalHotkey"] = s.GlobalHotkey;
+  if (s.GlobalHotkeyOwnWindowsOnly) j["globalHotkeyOwnWindowsOnly"] = true;
   j["themeMode"] = s.ThemeMode;
   j["desktop"] = s.Desktop;
   j["sidebar"] = s.Sidebar;
@@ -61,6 +62,7 @@ UIState buildUIState(const StateParts& p) {
   s.OrbTop = p.view.orbTop;
   s.UISizePercent = p.settings.UISizePercent;
   s.GlobalHotkey = p.settings.GlobalHotkey;
+  s.GlobalHotkeyOwnWindowsOnly = p.hotkeyOwnWindowsOnly;
   s.ThemeMode = p.settings.ThemeMode;
   s.SidebarSettings = p.settings.Sidebar;
   s.DesktopIconsHidden = p.desktopIconsHidden;

@@ -36,6 +36,9 @@ struct UIState {
   int64_t OrbTop = 0;
   int64_t UISizePercent = 100;
   std::string GlobalHotkey;
+  // The hotkey is heard only while one of our windows has the focus (a
+  // Wayland session without portal shortcuts). Sent only when true.
+  bool GlobalHotkeyOwnWindowsOnly = false;
   std::string ThemeMode;
   desktop::Snapshot Desktop;
   sidebar::Snapshot Sidebar;
@@ -55,6 +58,7 @@ struct StateParts {
   AppSettings settings;
   bool desktopIconsHidden = false;
   std::string desktopIconsNote;
+  bool hotkeyOwnWindowsOnly = false;
   bool autoStartEnabled = false;
   bool trayStarted = false;
   bool trayConnected = false;

@@ -34,6 +34,14 @@ struct HotkeyChord {
   auto operator<=>(const HotkeyChord&) const = default;
 };
 
+// Where a registered combination is heard.
+enum class HotkeyReach {
+  Everywhere,
+  // Only while one of the program's own windows has the focus (X grabs under
+  // XWayland): the user is better off binding the command in the desktop.
+  OwnWindowsOnly,
+};
+
 // Registers one combination at a time. A held combination does not repeat.
 class GlobalHotkeyBackend {
  public:
@@ -43,6 +51,7 @@ class GlobalHotkeyBackend {
   // Whether the combination could be registered now (released again at once).
   virtual Status CanRegister(const HotkeyChord& chord) = 0;
   virtual Status Unregister() = 0;
+  virtual HotkeyReach Reach() const { return HotkeyReach::Everywhere; }
 };
 
 }  // namespace calventa::platform

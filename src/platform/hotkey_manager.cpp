@@ -4,8 +4,8 @@
 
 namespace calventa::platform {
 
-GlobalHotkeyManager::GlobalHotkeyManager(HotkeyRuntimeStarter start, HotkeyProbe probe)
-    : start_(std::move(start)), probe_(std::move(probe)) {}
+GlobalHotkeyManager::GlobalHotkeyManager(HotkeyRuntimeStarter start, HotkeyProbe probe, HotkeyReach reach)
+    : start_(std::move(start)), probe_(std::move(probe)), reach_(reach) {}
 
 GlobalHotkeyManager::~GlobalHotkeyManager() { (void)Unregister(); }
 

@@ -30,7 +30,8 @@ using HotkeyProbe = std::function<Status(const HotkeyCombo& combo)>;
 
 class GlobalHotkeyManager final : public GlobalHotkeyBackend {
  public:
-  GlobalHotkeyManager(HotkeyRuntimeStarter start, HotkeyProbe probe);
+  GlobalHotkeyManager(HotkeyRuntimeStarter start, HotkeyProbe probe,
+                      HotkeyReach reach = HotkeyReach::Everywhere);
   ~GlobalHotkeyManager() override;
 
   // The same combination and queue again is a no-op; a failure keeps the old
@@ -39,6 +40,7 @@ class GlobalHotkeyManager final : public GlobalHotkeyBackend {
   Status CanRegister(const HotkeyChord& chord) override;
   // Harmless when nothing is registered.
   Status Unregister() override;
+  HotkeyReach Reach() const override { return reach_; }
 
   bool active() const;
 
@@ -51,6 +53,7 @@ class GlobalHotkeyManager final : public GlobalHotkeyBackend {
 
   const HotkeyRuntimeStarter start_;
   const HotkeyProbe probe_;
+  const HotkeyReach reach_;
   mutable std::mutex mu_;  // never held while a runtime starts or stops
   std::unique_ptr<Active> active_;
 };

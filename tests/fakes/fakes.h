@@ -216,6 +216,7 @@ class FakeHotkey final : public platform::GlobalHotkeyBackend {
     return Status::Ok();
   }
   Status Unregister() override { return Status::Ok(); }
+  platform::HotkeyReach Reach() const override { return reach; }
   // Runs at each registration before it is decided (set it before start).
   std::function<void(const Chord&)> beforeRegister;
   void press() {
@@ -235,6 +236,7 @@ class FakeHotkey final : public platform::GlobalHotkeyBackend {
   std::shared_ptr<platform::GlobalHotkeyQueue> queue;
   std::set<Chord> taken, probeRefused, registerRefused;
   std::vector<Chord> probes, registered;
+  platform::HotkeyReach reach = platform::HotkeyReach::Everywhere;
 };
 
 class FakeTray final : public platform::TrayIcon {

@@ -264,6 +264,28 @@ describe('desktop icons and autostart', () => {
     }
   });
 
+  it('a session whose hotkey reaches only our windows says how to bind the command instead', async () => {
+    for (const [locale, words] of [['en-US', 'calventactl expand'], ['zh-CN', 'calventactl expand']]) {
+      const p = await open({ platform: 'linux', locale, methods: { GetSystemLocale: { result: locale } },
+        state: settingsState({ globalHotkeyOwnWindowsOnly: true }) });
+      try {
+        const seen = () => p.page.evaluate(() => {
+          const note = document.getElementById('globalHotkeyNote');
+          return [note.hidden, note.textContent, note.getBoundingClientRect().height > 0];
+        });
+        const [hidden, text, drawn] = await seen();
+        assert.equal(hidden, false, locale);
+        assert.ok(text.includes(words) && text.includes('Wayland'), `${locale}: ${text}`);
+        assert.ok(drawn, `${locale}: the note takes no room`);
+        // A session where the key is heard everywhere needs no note.
+        await p.emit(settingsState({}));
+        assert.equal((await seen())[0], true, locale);
+      } finally {
+        await p.close();
+      }
+    }
+  });
+
   it('a desktop whose icons cannot be switched says why and offers no toggle', async () => {
     const p = await open({ platform: 'linux', locale: 'en-US', methods: { GetSystemLocale: { result: 'en-US' } },
       state: settingsState({ desktopIconsHidden: false, desktopIconsNote: 'not supported on this desktop' }) });

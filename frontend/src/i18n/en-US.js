@@ -176,6 +176,7 @@ export const texts = {
   'settings.hotkeyReset': 'Reset to default',
   'settings.hotkeyRecordAria': 'Record a new global shortcut',
   'settings.hotkeyHint': 'Click the shortcut button and press a new key combination. Include at least Ctrl, Alt, or Shift.',
+  'settings.hotkeyOwnWindowsOnly': 'On this Wayland session the shortcut works only while a Calventa window is active. To open the panel from anywhere, add a shortcut in your desktop\'s keyboard settings that runs the command calventactl expand.',
   'settings.hotkeyListening': 'Listening for a new shortcut. Press Esc to cancel.',
   'settings.hotkeyRecording': 'Listening...',
   'settings.hotkeyErrorTitle': 'Shortcut unavailable',

@@ -177,6 +177,7 @@ export const texts = {
   'settings.hotkeyReset': '恢复默认',
   'settings.hotkeyRecordAria': '录制新的全局快捷键',
   'settings.hotkeyHint': '点击快捷键按钮后按下新的组合键，需至少包含 Ctrl、Alt 或 Shift。',
+  'settings.hotkeyOwnWindowsOnly': '在此 Wayland 会话中，快捷键仅在 Calventa 窗口处于活动状态时有效。要在任何地方展开面板，请在桌面的键盘设置中添加一个运行命令 calventactl expand 的快捷键。',
   'settings.hotkeyListening': '正在录制，按下新的组合键，按 Esc 取消。',
   'settings.hotkeyRecording': '正在录制...',
   'settings.hotkeyErrorTitle': '快捷键不可用',

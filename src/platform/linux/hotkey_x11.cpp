@@ -307,6 +307,12 @@ unsigned long keysymForKeyName(const std::string& key) {
   return NoSymbol;
 }
 
+std::string keysymNameForKeyName(const std::string& key) {
+  KeySym sym = keysymForKeyName(key);
+  const char* name = sym == NoSymbol ? nullptr : XKeysymToString(sym);
+  return name ? name : "";
+}
+
 std::vector<unsigned> grabModifierVariants(unsigned modifiers, const std::vector<unsigned>& lockMasks) {
   std::vector<unsigned> out;
   size_t n = lockMasks.size();

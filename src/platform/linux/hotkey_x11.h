@@ -14,6 +14,8 @@ namespace calventa::platform {
 
 // The keysym of a canonical key name ("K", "F5", "PageUp"); NoSymbol when none.
 unsigned long keysymForKeyName(const std::string& key);
+// Its keysym's name ("k", "F5", "Prior"), as XKB names it too; empty when none.
+std::string keysymNameForKeyName(const std::string& key);
 
 // Every modifier state to grab: the combination with each mix of the lock
 // masks (CapsLock, NumLock, ScrollLock) that must not change its meaning.

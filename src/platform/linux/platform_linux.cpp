@@ -3,7 +3,7 @@
 #include "platform/unsupported.h"
 #include "platform/linux/autostart_linux.h"
 #include "platform/linux/desktop_icons_linux.h"
-#include "platform/linux/hotkey_x11.h"
+#include "platform/linux/hotkey_portal_linux.h"
 #include "platform/linux/inventory_linux.h"
 #include "platform/linux/memory_linux.h"
 #include "platform/linux/owner_marker_linux.h"
@@ -29,7 +29,7 @@ Platform MakeDefaultPlatform() {
   p.pointerMotion = NewX11PointerMotion();
   p.desktopIcons = NewLinuxDesktopIcons();
   p.desktopIconsMarker = NewStateFileMarker("desktop-icons.json");
-  p.hotkey = NewX11GlobalHotkey();
+  p.hotkey = NewLinuxGlobalHotkey(*env);
   p.tray = NewLinuxTray();
   p.fileIcons = NewLinuxFileIcons();
   p.shortcuts = NewLinuxShortcutReader();

@@ -181,6 +181,21 @@ TEST(Hotkey, NothingInTheSettingsProfile) {
   h.app->shutdown(h.shell);
 }
 
+// Both the shell and the settings window say when the session's hotkey is
+// heard only in our own windows, so the settings page can say what to do.
+TEST(Hotkey, StateSaysWhenItReachesOnlyOurWindows) {
+  for (const char* profile : {"shell", "settings"}) {
+    Harness h(profile);
+    h.start();
+    nlohmann::ordered_json j = h.app->GetState();
+    EXPECT_FALSE(j.contains("globalHotkeyOwnWindowsOnly")) << profile << ": sent only when limited";
+    h.fake.hotkey->reach = platform::HotkeyReach::OwnWindowsOnly;
+    j = h.app->GetState();
+    EXPECT_EQ(j.value("globalHotkeyOwnWindowsOnly", false), true) << profile;
+    h.app->shutdown(h.shell);
+  }
+}
+
 TEST(Shutdown, JoinsTasksAndCanRunTwice) {
   Harness h("shell");
   h.start();

@@ -173,8 +173,16 @@ export function onLocale() {
   if (hotkey) renderHotkey(hotkey.view());
 }
 
+// Where the session's keys reach only our own windows, the way that works
+// everywhere is the desktop's own shortcut running the command.
+function syncHotkeyNote(state) {
+  const note = byId('globalHotkeyNote');
+  if (note) note.hidden = state.globalHotkeyOwnWindowsOnly !== true;
+}
+
 export function update(state) {
   syncSettingsButtons(state);
+  syncHotkeyNote(state);
   hotkey.sync(state.globalHotkey);
   syncUISizeControl(state.uiSizePercent);
   syncThemeControl(state.themeMode);
