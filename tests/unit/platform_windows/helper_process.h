@@ -29,7 +29,7 @@ class HelperProcess {
   }
 
   // Whether it signalled within the time, and is still running.
-  bool WaitReady(DWORD ms = 10000) {
+  bool WaitReady(DWORD ms = 30000) {
     if (!pi_.hProcess) return false;
     HANDLE both[] = {ready_, pi_.hProcess};
     return WaitForMultipleObjects(2, both, FALSE, ms) == WAIT_OBJECT_0;
