@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/debug_log.h"
+#include "platform/windows/display_changes_windows.h"
 #include "platform/windows/wide.h"
 
 namespace calventa::platform {
@@ -116,6 +117,13 @@ class WindowsWindowPlacement final : public WindowPlacement {
     return rects;
   }
 
+  void SetMonitorsChangedHandler(std::function<void()> fn) override {
+    // The old watcher ends (its thread joined) before another starts.
+    std::lock_guard lock(watcherMu_);
+    watcher_.reset();
+    if (fn) watcher_ = WatchDisplayChanges(std::move(fn));
+  }
+
   Status ConfigureAsToolWindow() override {
     auto hwnd = ownWindow();
     if (!hwnd) return hwnd.error();
@@ -201,6 +209,8 @@ class WindowsWindowPlacement final : public WindowPlacement {
 
   std::mutex mu_;
   HWND hwnd_ = nullptr;
+  std::mutex watcherMu_;
+  std::unique_ptr<DisplayChangeWatcher> watcher_;
 };
 
 }  // namespace

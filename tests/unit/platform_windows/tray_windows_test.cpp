@@ -62,6 +62,35 @@ TEST(WindowsTray, IconMenuCommandsAndTaskbarRestart) {
   EXPECT_TRUE(tray->Stop().ok());
 }
 
+// The menu the shell's context-menu notice opens, read back and driven by
+// keys posted to it (no pointer clicks here).
+TEST(WindowsTray, ContextMenuItemsAndChoice) {
+  auto tray = MakeWindowsTray();
+  auto events = std::make_shared<TrayQueue>(16);
+  ASSERT_TRUE(tray->Start("Calventa", events).ok());
+  HWND hwnd = FindWindowW(kTrayWindowClass, kTrayWindowClass);
+  ASSERT_NE(hwnd, nullptr);
+  PostMessageW(hwnd, kTrayCallbackMessage, 0, MAKELPARAM(WM_CONTEXTMENU, kTrayIconId));
+  HWND menuWindow = nullptr;
+  for (int i = 0; i < 200 && !(menuWindow = FindWindowW(L"#32768", nullptr)); ++i) Sleep(25);
+  ASSERT_NE(menuWindow, nullptr);
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::pair<UINT, std::wstring>> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[64] = L"";
+    GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+    items.emplace_back(GetMenuItemID(menu, i), text);
+  }
+  EXPECT_EQ(items, (std::vector<std::pair<UINT, std::wstring>>{
+                       {1002, L"Toggle Desktop Icons"}, {1001, L"Open Calventa"}, {0, L""}, {1003, L"Quit Calventa"}}));
+  // Down to the third item (the separator is skipped) and chosen.
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageW(menuWindow, WM_KEYDOWN, key, 0);
+  for (int i = 0; i < 400 && events->size() == 0; ++i) Sleep(25);
+  EXPECT_EQ(drain(*events), std::vector<std::string>{"quit"});
+  ASSERT_TRUE(tray->Stop().ok());
+}
+
 TEST(WindowsTray, FullQueueDropsInsteadOfBlocking) {
   auto tray = MakeWindowsTray();
   auto events = std::make_shared<TrayQueue>(2);

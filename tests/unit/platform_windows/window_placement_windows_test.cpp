@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "platform/windows/display_changes_windows.h"
 #include "platform/windows/window_placement_windows.h"
 
 namespace calventa::platform {
@@ -103,6 +106,31 @@ TEST(WindowsPlacement, WorkAreasAndMonitors) {
   EXPECT_TRUE(placement->CursorPosition().ok());
   // Refused under Wine; the program carries on with the text as a warning.
   EXPECT_FALSE(EnableWindowsDpiAwareness().empty());
+}
+
+TEST(WindowsPlacement, MonitorChangesReachTheHandlerUntilItIsCleared) {
+  auto placement = MakeWindowsWindowPlacement();
+  std::atomic<int> calls{0};
+  placement->SetMonitorsChangedHandler([&] { ++calls; });
+  HWND watcher = FindWindowW(kDisplayWatcherClass, nullptr);
+  ASSERT_NE(watcher, nullptr);
+  EXPECT_FALSE(IsWindowVisible(watcher));
+  // What the system broadcasts to top-level windows.
+  SendMessageW(watcher, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+  SendMessageW(watcher, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  SendMessageW(watcher, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+  EXPECT_EQ(calls.load(), 2);
+
+  // A new handler replaces the old one; null ends the watching.
+  std::atomic<int> later{0};
+  placement->SetMonitorsChangedHandler([&] { ++later; });
+  watcher = FindWindowW(kDisplayWatcherClass, nullptr);
+  ASSERT_NE(watcher, nullptr);
+  SendMessageW(watcher, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 800));
+  EXPECT_EQ(calls.load(), 2);
+  EXPECT_EQ(later.load(), 1);
+  placement->SetMonitorsChangedHandler(nullptr);
+  EXPECT_EQ(FindWindowW(kDisplayWatcherClass, nullptr), nullptr);
 }
 
 }  // namespace
