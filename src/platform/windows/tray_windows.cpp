@@ -63,6 +63,9 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
+      // While the window still exists: an icon whose window is gone stays
+      // in the notification area until the pointer passes over it.
+      if (tray) Shell_NotifyIconW(NIM_DELETE, &tray->icon);
       PostQuitMessage(0);
       return 0;
     case WM_COMMAND:

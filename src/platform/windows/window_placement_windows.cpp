@@ -145,9 +145,15 @@ class WindowsWindowPlacement final : public WindowPlacement {
     // A tool window has no taskbar button (unless WS_EX_APPWINDOW asks for one).
     LONG_PTR wantedEx = (ex & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW;
     if (wantedEx != ex) {
+      // The taskbar drops the button of a visible window only when it is
+      // shown again after the change.
+      bool visible = IsWindowVisible(*hwnd);
+      if (visible) ShowWindow(*hwnd, SW_HIDE);
       SetLastError(0);
-      if (SetWindowLongPtrW(*hwnd, GWL_EXSTYLE, wantedEx) == 0 && GetLastError() != 0)
-        return lastError("SetWindowLongPtrW(GWL_EXSTYLE)");
+      bool failed = SetWindowLongPtrW(*hwnd, GWL_EXSTYLE, wantedEx) == 0 && GetLastError() != 0;
+      Error error = failed ? lastError("SetWindowLongPtrW(GWL_EXSTYLE)") : Error();
+      if (visible) ShowWindow(*hwnd, SW_SHOWNA);
+      if (failed) return error;
     }
     // Above other windows, as on the other desktops; the frame change applies the styles.
     if (!SetWindowPos(*hwnd, HWND_TOPMOST, 0, 0, 0, 0,

@@ -56,6 +56,7 @@ TEST(WindowsTray, IconMenuCommandsAndTaskbarRestart) {
   EXPECT_TRUE(iconShown(hwnd));
 
   ASSERT_TRUE(tray->Stop().ok());
+  EXPECT_FALSE(iconShown(hwnd));
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(events->closed());
   EXPECT_FALSE(events->pop().has_value());

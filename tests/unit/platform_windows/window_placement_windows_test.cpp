@@ -84,6 +84,8 @@ TEST_F(OwnWindow, BoundsRegionsScaleAndStyles) {
   EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
   EXPECT_TRUE(ex & WS_EX_TOPMOST);
   EXPECT_FALSE(ex & WS_EX_APPWINDOW);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(placement->CurrentProcessWindowRect().value(), (Rect{110, 120, 310, 320}));
   // Again on a window that has the styles: nothing changes.
   ASSERT_TRUE(placement->ConfigureAsToolWindow().ok());
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE), style);
