@@ -13,6 +13,8 @@
 #include "platform/windows/desktop_icons_windows.h"
 #include "platform/windows/hotkey_windows.h"
 #include "platform/windows/owner_marker_windows.h"
+#include "platform/windows/program_icon.h"
+#include "platform/windows/tray_windows.h"
 #include "platform/windows/window_placement_windows.h"
 
 using namespace calventa;
@@ -123,6 +125,21 @@ int orb(const std::string& dir) {
   return 0;
 }
 
+// The program's icon on a window and on the tray: 0 when both carry it.
+int icons() {
+  HWND hwnd = makeWindow(L"CalventaIconProbe", L"icon", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  if (!MakeWindowsWindowPlacement()->ApplyWindowIcon().ok()) return 3;
+  HICON own = LoadProgramIcon(0);
+  if (!own || !SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0) || !SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0))
+    return 4;
+  auto tray = MakeWindowsTray();
+  if (!tray->Start("Calventa", std::make_shared<TrayQueue>(16)).ok()) return 5;
+  HWND trayWindow = FindWindowW(kTrayWindowClass, kTrayWindowClass);
+  bool trayHasIt = trayWindow && reinterpret_cast<HICON>(GetClassLongPtrW(trayWindow, GCLP_HICON)) == own;
+  (void)tray->Stop();
+  return trayHasIt ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
   if (mode == "desktop-tree" && argc == 5) return desktopTree(argv[2], argv[3], argv[4]);
   if (mode == "hide-icons" && argc == 4) return hideIcons(argv[2], argv[3]);
   if (mode == "orb" && argc == 3) return orb(argv[2]);
+  if (mode == "icons") return icons();
   std::fprintf(stderr, "usage: windows_test_helper MODE ARGS\n");
   return 2;
 }

@@ -9,6 +9,7 @@
 
 #include "common/debug_log.h"
 #include "platform/tray_menu.h"
+#include "platform/windows/program_icon.h"
 #include "platform/windows/wide.h"
 
 namespace calventa::platform {
@@ -86,11 +87,9 @@ LRESULT CALLBACK trayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-HICON loadIcon(HINSTANCE module) {
-  // The program's first icon resource, else the system's application icon.
-  if (auto icon = static_cast<HICON>(
-          LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)))
-    return icon;
+HICON loadIcon() {
+  // The program's icon, else the system's application icon.
+  if (HICON icon = LoadProgramIcon(0)) return icon;
   return LoadIconW(nullptr, IDI_APPLICATION);
 }
 
@@ -143,7 +142,7 @@ class WindowsTray final : public TrayIcon {
   Status open(const std::string& tooltip, TrayWindow& tray) {
     HINSTANCE module = GetModuleHandleW(nullptr);
     if (!module) return Error("GetModuleHandleW failed: " + win::errorText(GetLastError()));
-    HICON icon = loadIcon(module);
+    HICON icon = loadIcon();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = trayProc;

@@ -7,6 +7,7 @@
 
 #include "common/debug_log.h"
 #include "platform/windows/display_changes_windows.h"
+#include "platform/windows/program_icon.h"
 #include "platform/windows/wide.h"
 
 namespace calventa::platform {
@@ -165,18 +166,13 @@ class WindowsWindowPlacement final : public WindowPlacement {
   Status ApplyWindowIcon() override {
     auto hwnd = ownWindow();
     if (!hwnd) return hwnd.error();
-    // The program's icon resource (the first one) at both sizes.
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    HANDLE small = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0);
-    if (!small) return lastError("LoadImageW");
-    HANDLE big = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0);
-    if (!big) {
-      Error e = lastError("LoadImageW");
-      DestroyIcon(static_cast<HICON>(small));
-      return e;
-    }
-    SendMessageW(*hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-    SendMessageW(*hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    // The program's icon at both sizes; shared icons, so nothing to destroy.
+    HICON smallIcon = LoadProgramIcon(16);
+    if (!smallIcon) return Error("LoadImageW failed: the program carries no icon");
+    HICON bigIcon = LoadProgramIcon(32);
+    if (!bigIcon) return lastError("LoadImageW");
+    SendMessageW(*hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    SendMessageW(*hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
     return Status::Ok();
   }
 

@@ -44,6 +44,14 @@ class HelperProcess {
     pi_.hProcess = nullptr;
   }
 
+  // Its exit code once it ended by itself; -1 when it is still running.
+  long ExitCode(DWORD ms = 30000) {
+    if (!pi_.hProcess || WaitForSingleObject(pi_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<long>(code);
+  }
+
   DWORD pid() const { return pi_.dwProcessId; }
 
   // A build path ("/work/x") as Wine's Z: drive sees it.

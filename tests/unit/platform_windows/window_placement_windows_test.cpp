@@ -8,6 +8,7 @@
 
 #include "platform/windows/display_changes_windows.h"
 #include "platform/windows/window_placement_windows.h"
+#include "unit/platform_windows/helper_process.h"
 
 namespace calventa::platform {
 namespace {
@@ -89,6 +90,15 @@ TEST_F(OwnWindow, BoundsRegionsScaleAndStyles) {
   // Again on a window that has the styles: nothing changes.
   ASSERT_TRUE(placement->ConfigureAsToolWindow().ok());
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE), style);
+}
+
+TEST_F(OwnWindow, TheProgramsIconWhereThereIsOne) {
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  // This program carries no icon.
+  EXPECT_EQ(placement->ApplyWindowIcon().message(), "LoadImageW failed: the program carries no icon");
+  // The helper does: on its window at both sizes and on its tray window.
+  testing::HelperProcess helper("icons", "", false);
+  EXPECT_EQ(helper.ExitCode(), 0);
 }
 
 TEST(WindowsPlacement, WorkAreasAndMonitors) {
