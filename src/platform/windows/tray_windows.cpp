@@ -123,6 +123,8 @@ class WindowsTray final : public TrayIcon {
     tray.events = events;
     Status status = open(tooltip, tray);
     if (!status.ok()) {
+      // Added but not switched to version 4: not left behind.
+      if (tray.icon.hWnd) Shell_NotifyIconW(NIM_DELETE, &tray.icon);
       cleanup(tray);
       events->close();
       started.set_value(status);
