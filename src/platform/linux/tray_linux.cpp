@@ -10,7 +10,7 @@
 #include "common/strings.h"
 #include "common/user_folders.h"
 #include "platform/linux/shell_window_linux.h"
-#include "platform/linux/tray_menu.h"
+#include "platform/tray_menu.h"
 #include "platform/unsupported.h"
 
 #ifdef CALVENTA_HAVE_APPINDICATOR

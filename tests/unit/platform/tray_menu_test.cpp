@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/tray_menu.h"
+#include "platform/tray_menu.h"
 
 using namespace calventa::platform;
 
