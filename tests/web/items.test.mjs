@@ -254,7 +254,7 @@ describe('search', () => {
         assert.deepEqual(seen.blur, ['none', 'none', 'none', 'none'], theme);
         assert.deepEqual(seen.animation, ['none', 'none', 'none', 'none'], theme);
         // The covered column must not read through as text.
-        assert.ok(seen.tint >= 0.9, `${theme}: tint alpha ${seen.tint}`);
+        assert.ok(seen.tint >= 0.97, `${theme}: tint alpha ${seen.tint}`);
       }
     } finally {
       await p.close();
