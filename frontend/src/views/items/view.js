@@ -188,7 +188,8 @@ function openSearch() {
 let preparing = false;
 
 export function prepareSearchSoon() {
-  if (!elements || preparing) return;
+  // A hidden window draws no frame to wait for: the first key builds it.
+  if (!elements || preparing || document.hidden) return;
   preparing = true;
   window.requestAnimationFrame(() => window.requestAnimationFrame(() => window.setTimeout(() => {
     preparing = false;
