@@ -12,7 +12,7 @@ import { syncAdaptiveLayout } from './layout.js';
 import { closeContextMenus, attachContextMenu } from './context-menu.js';
 import { attachDialogHandlers } from './dialogs.js';
 import { attachWindowDrag } from './window-drag.js';
-import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel, wakeHiddenPanel } from './views/panel.js';
+import { setViewMode, setPanelPlacement, onLeavePanel, keepFocusOutOfHiddenPanel, wakeHiddenPanel, warmHiddenPanel } from './views/panel.js';
 import { setOrbOffset } from './views/orb.js';
 import { attachPanelKeys } from './views/panel-keys.js';
 import * as settings from './views/settings/index.js';
@@ -39,6 +39,7 @@ onState('view', (state) => {
   setViewMode(state.viewMode || 'orb');
   setPanelPlacement(state.panelPlacement || 'left');
   setOrbOffset(state.orbLeft, state.orbTop);
+  if (state.viewMode === 'panel') items.prepareSearchSoon();
 }, { guarded: false });
 onState('folders', (state) => launcher.update(itemsOf(state), Boolean(desktopOf(state).ready)));
 onState('settings', (state) => settings.update(state));
@@ -130,4 +131,5 @@ initLocale()
   .then(() => {
     wakeHiddenPanel();
     return refreshState();
-  });
+  })
+  .then(warmHiddenPanel);

@@ -234,6 +234,33 @@ describe('search', () => {
     }
   });
 
+  it('covers the panel with an opaque tint, without a live blur or entry animations, in both themes', async () => {
+    const p = await open();
+    try {
+      await search(p.page, 'pdf');
+      const look = () => p.page.evaluate(() => {
+        const parts = ['#itemFilterOverlay', '#itemFilterOverlayBackdrop', '.panel-search', '#itemFilterResults'];
+        const alpha = (c) => { const m = c.match(/rgba?\(([^)]*)\)/); const v = m ? m[1].split(',') : []; return v.length === 4 ? Number(v[3]) : 1; };
+        return {
+          blur: parts.map((s) => getComputedStyle(document.querySelector(s)).backdropFilter),
+          animation: parts.map((s) => getComputedStyle(document.querySelector(s)).animationName),
+          tint: alpha(getComputedStyle(document.getElementById('itemFilterOverlayBackdrop')).backgroundColor)
+        };
+      });
+      for (const theme of ['dark', 'light']) {
+        await p.emit(panelState(ITEMS, { seq: theme === 'dark' ? 20 : 21, themeMode: theme }));
+        await p.page.waitForFunction((th) => document.documentElement.dataset.theme === th, theme);
+        const seen = await look();
+        assert.deepEqual(seen.blur, ['none', 'none', 'none', 'none'], theme);
+        assert.deepEqual(seen.animation, ['none', 'none', 'none', 'none'], theme);
+        // The covered column must not read through as text.
+        assert.ok(seen.tint >= 0.97, `${theme}: tint alpha ${seen.tint}`);
+      }
+    } finally {
+      await p.close();
+    }
+  });
+
   it('labels of tabs and sources are searchable in both languages', async () => {
     for (const [locale, query, section] of [['en-US', 'Images', 'Images'], ['zh-CN', '图片', '图片'], ['zh-CN', '公共桌面', '应用程序']]) {
       const state = panelState(ITEMS, { locale });

@@ -114,6 +114,25 @@ describe('orb', () => {
     }
   });
 
+  it('takes its raised look at once beside the panel, and eases back to the orb', async () => {
+    const p = await openPage(env, { state: ORB_STATE });
+    try {
+      const now = () => p.page.evaluate(() => ({
+        transitions: document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.transitionProperty).sort(),
+        halo: getComputedStyle(document.querySelector('.orb__halo')).opacity,
+        scale: getComputedStyle(document.querySelector('.orb')).scale
+      }));
+      await p.emit(baseState({ viewMode: 'panel', orbLeft: 20, orbTop: 194 }));
+      await p.page.waitForFunction(() => document.getElementById('orbButton').dataset.view === 'panel');
+      assert.deepEqual(await now(), { transitions: [], halo: '0.72', scale: '1.025' });
+      await p.emit(baseState({ seq: 9, viewMode: 'orb', orbLeft: 300, orbTop: 150 }));
+      await p.page.waitForFunction(() => document.getElementById('orbButton').dataset.view === 'orb');
+      assert.ok((await now()).transitions.includes('opacity'), 'the halo fades back');
+    } finally {
+      await p.close();
+    }
+  });
+
   it('is about 35 px wide at the state offset in the 793 x 423 shell', async () => {
     const p = await openPage(env, { state: baseState({ orbLeft: 738, orbTop: 194 }) });
     try {

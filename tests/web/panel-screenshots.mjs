@@ -42,6 +42,14 @@ try {
           const file = path.join(out, `panel-${theme}-${locale}-${net}.png`);
           await p.page.screenshot({ path: file });
           console.log(file);
+          if (net === 'online') {
+            // The search over the panel, opened by typing.
+            await p.page.keyboard.type(locale === 'zh-CN' ? 'wj' : 'pdf');
+            await p.page.waitForTimeout(300);
+            const searchFile = path.join(out, `panel-search-${theme}-${locale}.png`);
+            await p.page.screenshot({ path: searchFile });
+            console.log(searchFile);
+          }
         } finally {
           await p.close();
         }

@@ -1,6 +1,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, openPage, baseState, defaultMethods, sleep } from './lib/harness.mjs';
+import { makeItem } from './lib/inventory.mjs';
 
 const env = useBrowser({ before, after });
 
@@ -43,6 +44,38 @@ describe('start-up', () => {
       assert.deepEqual(p.pageErrors, []);
     } finally {
       await p.close();
+    }
+  });
+
+  it('paints the hidden panel once after the first state, then leaves it transparent', async () => {
+    const watch = () => {
+      window.__warming = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          if (r.attributeName !== 'data-warming') continue;
+          const view = r.target;
+          window.__warming.push({ on: view.hasAttribute('data-warming'), hidden: view.hidden, items: document.querySelectorAll('#tabContent .desktop-item').length, opacity: getComputedStyle(view).opacity });
+        }
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-warming'] });
+    };
+    const items = [0, 1, 2].map((i) => makeItem(`folder ${i}`, { isDirectory: true, category: 'folder', icon: true }));
+    for (const viewMode of ['orb', 'panel']) {
+      const p = await openPage(env, { state: baseState({ viewMode, desktop: { ready: true, items } }), initScript: watch });
+      try {
+        await sleep(300);
+        const seen = await p.page.evaluate(() => window.__warming);
+        const view = await p.page.evaluate(() => ({ warming: document.getElementById('panelView').hasAttribute('data-warming'), opacity: getComputedStyle(document.getElementById('panelView')).opacity }));
+        if (viewMode === 'orb') {
+          // Drawn nearly transparent with the state's cards, then as before.
+          assert.deepEqual(seen.map((x) => [x.on, x.hidden, x.items, x.opacity]), [[true, true, 3, '0.004'], [false, true, 3, '0']]);
+          assert.deepEqual(view, { warming: false, opacity: '0' });
+        } else {
+          assert.deepEqual(seen, [], 'a panel that shows needs no such frame');
+        }
+        assert.deepEqual(p.pageErrors, []);
+      } finally {
+        await p.close();
+      }
     }
   });
 

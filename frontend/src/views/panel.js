@@ -48,6 +48,22 @@ export function wakeHiddenPanel() {
   byId('panelView').removeAttribute('data-dormant');
 }
 
+// A panel painted for the first time decodes its icons and photos and draws
+// its glyphs then. Drawn once while hidden, nearly transparent, the first
+// expansion finds them ready as later ones do. Two frames, then nothing runs.
+export function warmHiddenPanel() {
+  // A hidden window draws no frames: the panel is drawn when it shows.
+  if (document.hidden) {
+    document.addEventListener('visibilitychange', warmHiddenPanel, { once: true });
+    return;
+  }
+  const view = byId('panelView');
+  if (!view.hidden || view.hasAttribute('data-dormant') || view.hasAttribute('data-warming')) return;
+  view.setAttribute('data-warming', '');
+  const done = () => view.removeAttribute('data-warming');
+  window.requestAnimationFrame(() => window.requestAnimationFrame(done));
+}
+
 // Tab or a script cannot leave focus on a control of the hidden panel.
 export function keepFocusOutOfHiddenPanel() {
   const view = byId('panelView');

@@ -14,6 +14,7 @@ import { createSearchIndex, searchIndex, matchTier, foldQuery, TIER } from '../.
 import { parseRecent, recordOpen, recentWeights, createRecentStore, RECENT_CAP, STORAGE_RECENT_OPENS } from '../../../frontend/src/views/search/recent.js';
 import { gridStep } from '../../../frontend/src/views/grid-step.js';
 import { movedIndex } from '../../../frontend/src/views/search/selection.js';
+import { createItemSearch } from '../../../frontend/src/views/search/item-search.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const TOOL = path.resolve(here, '../../../tools/pinyin_readings.py');
@@ -154,6 +155,25 @@ describe('10,000 names', () => {
     assert.equal(searchIndex(index, 'baogaodi9999')[0].entry.name, '报告第9999号');
     assert.equal(searchIndex(index, 'bgd').length, 3334);
     console.log(`# 10,000 names: index ${(indexed - started).toFixed(1)} ms, five keystrokes ${(typed - indexed).toFixed(1)} ms`);
+  });
+});
+
+describe('the item search', () => {
+  it('builds its index when prepared, then only ranks, and again for a new inventory or language', () => {
+    let builds = 0;
+    const search = createItemSearch({ readings: () => { builds += 1; return readings; }, storage: null });
+    const t = (key) => key;
+    const items = ['季度报告.docx', 'Files'].map((name) => ({ name, path: '/d/' + name, source: 'user' }));
+    search.prepare(items, t, 'zh-CN');
+    assert.equal(builds, 1);
+    assert.deepEqual(search.search(items, 'jdbg', t, 'zh-CN').map((i) => i.name), ['季度报告.docx']);
+    // A state's copy of the same items is the same inventory.
+    search.prepare(items.map((i) => Object.assign({}, i)), t, 'zh-CN');
+    assert.equal(builds, 1);
+    search.prepare(items.slice(1), t, 'zh-CN');
+    search.prepare(items.slice(1), t, 'en-US');
+    assert.equal(builds, 3);
+    assert.deepEqual(search.search('not a list', 'f', t, 'en-US'), []);
   });
 });
 

@@ -3,5 +3,5 @@
 // #tabContent, #contentScroll, #itemFilter* and #scrollTopButton.
 export {
   mount, update, renderItems, setItemViewHooks, currentFilter, closeSearch, updateIconsNote, onLocale,
-  isSearchShown, searchWithText
+  isSearchShown, searchWithText, prepareSearchSoon
 } from './view.js';

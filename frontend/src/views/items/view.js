@@ -182,6 +182,21 @@ function openSearch() {
   });
 }
 
+// The search's index (and the pinyin readings it needs) is built once the
+// shown panel has drawn its frame, not at the first key: a hotkey's user types
+// at once. Nothing is kept at rest that the orb does not need.
+let preparing = false;
+
+export function prepareSearchSoon() {
+  // A hidden window draws no frame to wait for: the first key builds it.
+  if (!elements || preparing || document.hidden) return;
+  preparing = true;
+  window.requestAnimationFrame(() => window.requestAnimationFrame(() => window.setTimeout(() => {
+    preparing = false;
+    itemSearch.prepare(lastItems, t, store.locale);
+  }, 0)));
+}
+
 export function isSearchShown() {
   return Boolean(elements) && isSearchOpen();
 }

@@ -47,6 +47,10 @@ export function createItemSearch({ readings, storage, now = () => Date.now() }) 
       lastResult = { index, q, items: ranked };
       return ranked;
     },
+    // Builds the index now, so that the first key only ranks.
+    prepare(items, t, locale) {
+      indexFor(Array.isArray(items) ? items : [], t, locale);
+    },
     opened(item) {
       if (item && typeof item.path === 'string') recent.record(item.path);
       lastResult = null;
