@@ -3,7 +3,8 @@
 // of the panel reaches the screen at 10 px or more; every text on the screen
 // stands out by 4.5:1 from the dark and the light end of the pixels behind it, with
 // a black and with a white desktop showing through (so the surfaces must be
-// opaque enough); offline states hold no address or library text, and the
+// opaque enough); no text is cut unless its whole text is a hover away (names
+// and headlines); offline states hold no address or library text, and the
 // weather is drawn without emoji characters.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -56,10 +57,17 @@ function probeTexts() {
     }
     const visible = r - l >= (box.right - box.left) * 0.9 && bt - tp >= (box.bottom - box.top) * 0.9;
     const onScreen = visible && r > 0 && bt > 0 && l < innerWidth && tp < innerHeight;
+    // Cut: an ellipsis or a line clamp hides part of it. A tooltip with the
+    // whole text makes a cut name or headline whole again; nothing else does.
+    const clips = (e, o) => o.display !== 'inline' && ((o.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) ||
+      (o.overflowY !== 'visible' && e.scrollHeight > e.clientHeight + 1));
+    const cut = clips(el, cs) || (el.parentElement && el.parentElement.childElementCount === 1 && clips(el.parentElement, getComputedStyle(el.parentElement)));
+    const tip = el.closest('[title]');
     out.push({
       text: t.nodeValue.trim().slice(0, 40),
       where: el.className ? String(el.className).split(' ')[0] : el.tagName.toLowerCase(),
       px: Math.round(parseFloat(cs.fontSize) * scale * 100) / 100,
+      cut: Boolean(cut) && !(tip && tip.getAttribute('title').includes(t.nodeValue.trim())),
       color: cs.color,
       box: onScreen ? [box.left, box.top, box.right, box.bottom] : null
     });
@@ -135,7 +143,9 @@ async function measure(page) {
   await style.evaluate((el) => el.remove());
   const contrasts = await page.evaluate(contrastAgainst, [shots, texts]);
   texts.forEach((t, i) => { t.contrast = contrasts[i]; delete t.color; delete t.box; });
-  return { scale, texts };
+  const cut = texts.filter((t) => t.cut).map(({ text, where }) => ({ text, where }));
+  texts.forEach((t) => { delete t.cut; });
+  return { scale, texts, cut };
 }
 
 async function openPanel(locale, theme, sidebar) {
@@ -163,7 +173,7 @@ describe('legible at the default window size', () => {
         it(`${locale}, ${theme}, ${net}: every text at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
           const p = await openPanel(locale, theme, sidebar);
           try {
-            const { scale, texts } = await measure(p.page);
+            const { scale, texts, cut } = await measure(p.page);
             assert.ok(Math.abs(scale - 793 / 1718) < 0.01, 'the canvas is drawn at ' + scale);
             assert.ok(texts.length > 40, 'texts found: ' + texts.length);
             const measured = texts.filter((x) => x.contrast !== null);
@@ -173,6 +183,7 @@ describe('legible at the default window size', () => {
             assert.deepEqual(small, [], 'texts under ' + MIN_PX + ' px');
             const faint = texts.filter((x) => x.contrast !== null && x.contrast < MIN_CONTRAST);
             assert.deepEqual(faint, [], 'texts under ' + MIN_CONTRAST + ':1');
+            assert.deepEqual(cut, [], 'texts cut with no tooltip holding them whole');
             const all = texts.map((x) => x.text).join('\n');
             assert.doesNotMatch(all, /https?:|resolve host|rss\.xml|open-meteo/i, 'no address or library text');
             if (locale === 'zh-CN' && net === 'offline') assert.doesNotMatch(all, /Could not|Failed|unavailable/);
