@@ -197,6 +197,27 @@ describe('legible at the default window size', () => {
     }
   }
 
+  for (const locale of ['en-US', 'zh-CN']) {
+    it(`${locale}: every tab of the tab bar is in view, whole`, async () => {
+      const p = await openPanel(locale, 'light', snapshot);
+      try {
+        const tabs = await p.page.evaluate(() => {
+          const bar = document.getElementById('tabBar').getBoundingClientRect();
+          return Array.from(document.querySelectorAll('#tabBar .tab-button'), (b) => {
+            const r = b.getBoundingClientRect();
+            const inside = r.left >= bar.left - 1 && r.right <= bar.right + 1 && r.top >= bar.top - 1 && r.bottom <= bar.bottom + 1 &&
+              r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+            return { tab: b.dataset.tab, text: b.textContent, inside };
+          });
+        });
+        assert.equal(tabs.length, 5, JSON.stringify(tabs));
+        assert.deepEqual(tabs.filter((x) => !x.inside), [], 'tabs out of view');
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
   it('an empty tab says it is empty, in a legible sentence', async () => {
     const p = await openPanel('en-US', 'light', snapshot);
     try {
