@@ -27,11 +27,18 @@ const MIN_CONTRAST = 4.5;
 
 // Runs in the page: every visible text of the panel with its size on the
 // screen, its colour and its box; each element gets data-probe.
-function probeTexts() {
+// root: a selector (the panel by default); a root other than the panel
+// measures each text at its own scale (a dialog over the canvas or the window).
+function probeTexts(root) {
   const canvas = document.getElementById('panelCanvas');
   const scale = canvas.getBoundingClientRect().width / canvas.offsetWidth;
+  const scaleOf = (el) => {
+    if (!root) return scale;
+    for (let e = el; e; e = e.parentElement) if (e.offsetWidth > 0) return e.getBoundingClientRect().width / e.offsetWidth;
+    return 1;
+  };
   const out = [];
-  const walker = document.createTreeWalker(document.getElementById('panelWindow'), NodeFilter.SHOW_TEXT);
+  const walker = document.createTreeWalker(root ? document.querySelector(root) : document.getElementById('panelWindow'), NodeFilter.SHOW_TEXT);
   const seen = new Set();
   for (let t = walker.nextNode(); t; t = walker.nextNode()) {
     if (!t.nodeValue.trim()) continue;
@@ -66,7 +73,7 @@ function probeTexts() {
     out.push({
       text: t.nodeValue.trim().slice(0, 40),
       where: el.className ? String(el.className).split(' ')[0] : el.tagName.toLowerCase(),
-      px: Math.round(parseFloat(cs.fontSize) * scale * 100) / 100,
+      px: Math.round(parseFloat(cs.fontSize) * scaleOf(el) * 100) / 100,
       cut: Boolean(cut) && !(tip && tip.getAttribute('title').includes(t.nodeValue.trim())),
       color: cs.color,
       box: onScreen ? [box.left, box.top, box.right, box.bottom] : null
@@ -131,10 +138,11 @@ async function contrastAgainst([shots, texts]) {
 }
 
 // Texts with their contrast over a black and over a white desktop.
-async function measure(page) {
-  const { scale, texts } = await page.evaluate(probeTexts);
+async function measure(page, root = null) {
+  const { scale, texts } = await page.evaluate(probeTexts, root);
   const shots = [];
-  const style = await page.addStyleTag({ content: '#panelWindow, #panelWindow * { color: transparent !important; -webkit-text-fill-color: transparent !important; text-shadow: none !important; caret-color: transparent !important; }' });
+  const sel = root || '#panelWindow';
+  const style = await page.addStyleTag({ content: `${sel}, ${sel} * { color: transparent !important; -webkit-text-fill-color: transparent !important; text-shadow: none !important; caret-color: transparent !important; }` });
   for (const backdrop of ['#000000', '#ffffff']) {
     await page.evaluate((b) => { document.documentElement.style.background = b; document.body.style.background = b; }, backdrop);
     await page.waitForTimeout(50);
@@ -216,6 +224,78 @@ describe('legible at the default window size', () => {
         await p.close();
       }
     });
+  }
+
+  // The dialogs of the panel: the three kinds of the modal layer with their
+  // real texts, and an application folder (drawn on the canvas).
+  const MODALS = [
+    ['alert', (P) => { P.panelAlert(P.t('dialog.duplicateName.title'), P.t('dialog.duplicateName.body')); }],
+    ['danger', (P) => {
+      P.panelConfirm(P.t('dialog.deleteItem.title'), P.t('dialog.deleteItem.body', { label: 'Quarterly report.docx' }),
+        { danger: true, confirmLabel: P.t('dialog.deleteItem.confirm') });
+    }],
+    ['prompt', (P) => {
+      P.panelPrompt(P.t('sidebar.changeCityTitle'), P.t('sidebar.changeCityBody'), 'Shanghai', { placeholder: P.t('sidebar.changeCityPlaceholder') });
+    }]
+  ];
+  const check = (label, { texts, cut }) => {
+    const measured = texts.filter((x) => x.contrast !== null);
+    console.log(`figure: ${label}: ${texts.length} texts, smallest ${Math.min(...texts.map((x) => x.px))} px, ` +
+      `lowest contrast ${Math.min(...measured.map((x) => x.contrast))}:1 over ${measured.length} on screen`);
+    assert.ok(texts.length >= 2 && measured.length >= 2, JSON.stringify(texts));
+    assert.deepEqual(texts.filter((x) => x.px < MIN_PX), [], label + ': texts under ' + MIN_PX + ' px');
+    assert.deepEqual(texts.filter((x) => x.contrast !== null && x.contrast < MIN_CONTRAST), [], label + ': texts under ' + MIN_CONTRAST + ':1');
+    assert.deepEqual(cut, [], label + ': texts cut with no tooltip holding them whole');
+  };
+  const still = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+  for (const locale of ['en-US', 'zh-CN']) {
+    for (const theme of ['dark', 'light']) {
+      it(`${locale}, ${theme}: the dialogs at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
+        const p = await openPanel(locale, theme, snapshot);
+        try {
+          await p.page.addStyleTag({ content: still });
+          for (const [kind, show] of MODALS) {
+            await p.page.evaluate(`(${show})(window.__page)`);
+            await p.page.waitForFunction(() => !document.getElementById('panelModal').hidden);
+            check(`${locale} ${theme} ${kind}`, await measure(p.page, '#panelModal .panel-modal__dialog'));
+            await p.page.keyboard.press('Escape');
+            await p.page.waitForFunction(() => document.getElementById('panelModal').hidden);
+          }
+        } finally {
+          await p.close();
+        }
+      });
+
+      it(`${locale}, ${theme}: an application folder at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
+        const dir = '/usr/share/applications/';
+        const names = ['LibreOffice Writer', 'GNU Image Manipulation Program', '网易云音乐', 'Files'];
+        const folder = { id: 'f1', name: locale === 'zh-CN' ? '办公与创作' : 'Office and creative work', itemPaths: names.map((n) => dir + n + '.desktop'),
+          items: names.map((n) => ({ path: dir + n + '.desktop', name: n, iconDataURI: '' })) };
+        const items = syntheticInventory().concat(names.map((n) => ({
+          id: dir + n + '.desktop', name: n, path: dir + n + '.desktop', pathURI: 'file://' + encodeURI(dir + n + '.desktop'), source: 'start_pinned',
+          kind: 'file', category: 'application', extension: '.desktop', isDirectory: false, modifiedUnix: 1700000000, iconDataURI: ''
+        })));
+        const state = baseState({
+          themeMode: theme, locale, viewMode: 'panel', panelPlacement: 'right', orbLeft: 20, orbTop: 194,
+          desktop: { ready: true, items }, sidebar: snapshot
+        });
+        const methods = Object.assign(defaultMethods(state), {
+          GetSystemLocale: { result: locale }, LoadAppFolders: { result: [folder] }, GetAppFoldersModifiedUnixMilli: { result: 5 }
+        });
+        const p = await openPage(env, {
+          viewport: { width: 793, height: 423 }, state, methods, locale, platform: 'linux', timezoneId: 'UTC', clock: CLOCK, colorScheme: theme
+        });
+        try {
+          await p.page.addStyleTag({ content: still });
+          await p.page.waitForSelector('[data-entry-key="folder:f1"] .launcher-card__main');
+          await p.page.evaluate(() => document.querySelector('[data-entry-key="folder:f1"] .launcher-card__main').click());
+          await p.page.waitForSelector('.app-folder-dialog__app');
+          check(`${locale} ${theme} folder`, await measure(p.page, '.app-folder-dialog'));
+        } finally {
+          await p.close();
+        }
+      });
+    }
   }
 
   it('an empty tab says it is empty, in a legible sentence', async () => {
