@@ -63,12 +63,15 @@ function probeTexts(root) {
       [l, tp, r, bt] = [Math.max(l, c.left), Math.max(tp, c.top), Math.min(r, c.right), Math.min(bt, c.bottom)];
     }
     const visible = r - l >= (box.right - box.left) * 0.9 && bt - tp >= (box.bottom - box.top) * 0.9;
+    // In view from top to bottom but clipped at a side: nothing here scrolls
+    // sideways, so that part is lost.
+    const sideways = bt - tp >= box.bottom - box.top - 1 && r - l > 0 && r - l < box.right - box.left - 1;
     const onScreen = visible && r > 0 && bt > 0 && l < innerWidth && tp < innerHeight;
     // Cut: an ellipsis or a line clamp hides part of it. A tooltip with the
     // whole text makes a cut name or headline whole again; nothing else does.
     const clips = (e, o) => o.display !== 'inline' && ((o.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) ||
       (o.overflowY !== 'visible' && e.scrollHeight > e.clientHeight + 1));
-    const cut = clips(el, cs) || (el.parentElement && el.parentElement.childElementCount === 1 && clips(el.parentElement, getComputedStyle(el.parentElement)));
+    const cut = sideways || clips(el, cs) || (el.parentElement && el.parentElement.childElementCount === 1 && clips(el.parentElement, getComputedStyle(el.parentElement)));
     const tip = el.closest('[title]');
     out.push({
       text: t.nodeValue.trim().slice(0, 40),
