@@ -84,7 +84,7 @@ App::App(const BaseMetrics& base, AppOptions options, AppDeps deps)
       desktopService_(newInventory(deps_.platform)),
       page_(PageParts{options_.Mode, &modes_, &settings_, &autoStart_, &desktopIcons_, &events_,
                       desktopService_.get(), this, deps_.folderStore, deps_.platform.fileOps,
-                      locale_}),
+                      locale_, std::make_shared<RecentOpens>(configDir_)}),
       methods_(page_.table()) {}
 
 App::~App() {

@@ -6,6 +6,8 @@
 #include "app/shell_events.h"
 #include "app/window_modes.h"
 #include "common/strings.h"
+
+#include <chrono>
 #include "desktop/service.h"
 #include "locale/locale.h"
 #include "sidebar/service.h"
@@ -177,6 +179,23 @@ Status PageApi::SaveAppFolders(const ordered_json& folders) {
 
 Result<int64_t> PageApi::GetAppFoldersModifiedUnixMilli() { return p_.folders->modifiedUnixMilli(); }
 
+ordered_json PageApi::LoadRecentOpens() {
+  if (!p_.recentOpens) return ordered_json::array();
+  return encodeRecentOpens(p_.recentOpens->list());
+}
+
+Status PageApi::RecordRecentOpens(const ordered_json& opens) {
+  if (!p_.recentOpens) return Error("record recent opens: no record");
+  if (!opens.is_array()) return Error("record recent opens: not a list");
+  if (opens.size() > RecentOpens::kMaxEntries)
+    return errorf("record recent opens: %zu entries, at most %zu", opens.size(), RecentOpens::kMaxEntries);
+  auto decoded = decodeRecentOpens(opens);
+  if (decoded.size() != opens.size()) return Error("record recent opens: an entry without a usable key");
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  return p_.recentOpens->record(decoded, now);
+}
+
 MethodTable PageApi::table() {
   using T = ArgType;
   WindowModes* modes = p_.modes;
@@ -220,6 +239,10 @@ MethodTable PageApi::table() {
       {"LoadAppFolders", {}, [this](const Args&) { return LoadAppFolders(); }},
       {"SaveAppFolders", {T::FolderList}, [this](const Args& a) {
          return reply(SaveAppFolders(std::get<ordered_json>(a[0])));
+       }},
+      {"LoadRecentOpens", {}, [this](const Args&) -> Result<ordered_json> { return LoadRecentOpens(); }},
+      {"RecordRecentOpens", {T::ObjectList}, [this](const Args& a) {
+         return reply(RecordRecentOpens(std::get<ordered_json>(a[0])));
        }},
       {"GetAppFoldersModifiedUnixMilli", {}, [this](const Args&) -> Result<ordered_json> {
          auto v = GetAppFoldersModifiedUnixMilli();

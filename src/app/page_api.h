@@ -10,6 +10,7 @@
 
 #include "host/method_table.h"
 #include "app/controller_ops.h"
+#include "app/recent_opens.h"
 #include "app/settings_store.h"
 #include "app/ui_state.h"
 #include "common/result.h"
@@ -46,6 +47,7 @@ struct PageParts {
   std::shared_ptr<FolderStore> folders;
   std::shared_ptr<platform::FileOperations> fileOps;
   std::string locale;
+  std::shared_ptr<RecentOpens> recentOpens;  // may be null
 };
 
 class PageApi {
@@ -71,6 +73,9 @@ class PageApi {
   Result<nlohmann::ordered_json> LoadAppFolders();
   Status SaveAppFolders(const nlohmann::ordered_json& folders);
   Result<int64_t> GetAppFoldersModifiedUnixMilli();
+  nlohmann::ordered_json LoadRecentOpens();
+  // opens: [{key, count, last}], merged into the record.
+  Status RecordRecentOpens(const nlohmann::ordered_json& opens);
 
   // Every method above, and the window's, by the names the page uses.
   MethodTable table();

@@ -18,6 +18,7 @@ const char* expected(ArgType type) {
     case ArgType::Boolean: return "a boolean";
     case ArgType::StringList: return "a list of strings";
     case ArgType::FolderList: return "a list of folders";
+    case ArgType::ObjectList: return "a list of objects";
   }
   return "a value";
 }
@@ -67,6 +68,12 @@ Result<Arg> decodeArg(const std::string& method, const ordered_json& args, size_
     case ArgType::FolderList:
       if (v.is_null()) return Arg(ordered_json::array());
       if (!v.is_array()) return refuse();
+      return Arg(v);
+    case ArgType::ObjectList:
+      if (v.is_null()) return Arg(ordered_json::array());
+      if (!v.is_array()) return refuse();
+      for (const auto& e : v)
+        if (!e.is_object()) return refuse();
       return Arg(v);
   }
   return refuse();

@@ -22,6 +22,7 @@ enum class ArgType {
   Boolean,
   StringList,  // null is the empty list
   FolderList,  // a JSON array of folders, kept as JSON; null is the empty list
+  ObjectList,  // a JSON array of objects, kept as JSON; null is the empty list
 };
 
 using Arg = std::variant<std::string, int64_t, bool, std::vector<std::string>, nlohmann::ordered_json>;

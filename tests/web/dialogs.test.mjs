@@ -81,7 +81,7 @@ describe('dialogs', () => {
       assert.match(m.confirmClass, /panel-modal__button--danger/);
       assert.doesNotMatch(m.confirmClass, /panel-modal__button--primary/);
       const red = await p.page.evaluate(() => getComputedStyle(document.getElementById('panelModalConfirm')).backgroundImage);
-      assert.match(red, /255, 133, 133/);
+      assert.match(red, /201, 48, 48/);
       await p.page.click('#panelModalCancel');
 
       await request(p.page, "P.panelConfirm('', 'Sure?', { confirmLabel: 'Yes', cancelLabel: 'No' }).then(record('labels'));");

@@ -37,10 +37,10 @@ function panelState(locale = 'en-US') {
   return baseState({ viewMode: 'panel', locale, desktop: { ready: true, items: ITEMS } });
 }
 
-async function open({ locale = 'en-US', extra = {} } = {}) {
+async function open({ locale = 'en-US', extra = {}, storage = null } = {}) {
   const state = panelState(locale);
   const p = await openPage(env, {
-    viewport: { width: 1718, height: 920 }, locale, platform: 'linux',
+    viewport: { width: 1718, height: 920 }, locale, platform: 'linux', storage,
     methods: Object.assign(defaultMethods(state), {
       GetSystemLocale: { result: locale }, OpenDesktopItem: { result: null }, CollapsePanel: { result: null }
     }, extra)
@@ -142,6 +142,36 @@ describe('type to search', () => {
       await p.page.keyboard.press('Enter');
       await typeWord(p.page, 'libre');
       assert.deepEqual((await optionNames(p.page)).slice(0, 2), ['LibreOffice Writer.desktop', 'LibreOffice Calc.desktop']);
+    } finally {
+      await p.close();
+    }
+  });
+
+  it('the tie-break follows the host\'s record of opens, and the page\'s old record moves there once', async () => {
+    const writer = pathOf('LibreOffice Writer.desktop');
+    const calc = pathOf('LibreOffice Calc.desktop');
+    const old = [{ key: pathOf('Firefox Web Browser.desktop'), count: 1, last: 1 }];
+    const p = await open({
+      extra: {
+        LoadRecentOpens: { result: [{ key: writer, count: 4, last: Date.now() }] },
+        RecordRecentOpens: { result: null }
+      },
+      storage: { 'calventa.recentOpens.v1': JSON.stringify(old) }
+    });
+    try {
+      await typeWord(p.page, 'libre');
+      // The record comes in after the first key and the list is ranked again.
+      await p.page.waitForFunction(() => document.querySelector('#itemFilterResults [role="option"]')?.getAttribute('aria-label') === 'LibreOffice Writer.desktop');
+      assert.deepEqual((await optionNames(p.page)).slice(0, 2), ['LibreOffice Writer.desktop', 'LibreOffice Calc.desktop']);
+      assert.equal((await hostCalls(p.page, 'LoadRecentOpens')).length, 1);
+      await p.page.waitForFunction(() => window.localStorage.getItem('calventa.recentOpens.v1') === null);
+      assert.deepEqual(await hostCalls(p.page, 'RecordRecentOpens'), [[old]]);
+      await p.page.keyboard.press('ArrowDown');
+      await p.page.keyboard.press('Enter');
+      await p.page.waitForFunction(() => window.__host.calls.filter((c) => c.method === 'RecordRecentOpens').length === 2);
+      const sent = (await hostCalls(p.page, 'RecordRecentOpens'))[1][0];
+      assert.deepEqual(sent.map((o) => [o.key, o.count]), [[calc, 1]]);
+      assert.equal(await p.page.evaluate(() => window.localStorage.getItem('calventa.recentOpens.v1')), null, 'the page keeps no copy');
     } finally {
       await p.close();
     }

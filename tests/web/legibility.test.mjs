@@ -3,7 +3,8 @@
 // of the panel reaches the screen at 10 px or more; every text on the screen
 // stands out by 4.5:1 from the dark and the light end of the pixels behind it, with
 // a black and with a white desktop showing through (so the surfaces must be
-// opaque enough); offline states hold no address or library text, and the
+// opaque enough); no text is cut unless its whole text is a hover away (names
+// and headlines); offline states hold no address or library text, and the
 // weather is drawn without emoji characters.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,11 +27,18 @@ const MIN_CONTRAST = 4.5;
 
 // Runs in the page: every visible text of the panel with its size on the
 // screen, its colour and its box; each element gets data-probe.
-function probeTexts() {
+// root: a selector (the panel by default); a root other than the panel
+// measures each text at its own scale (a dialog over the canvas or the window).
+function probeTexts(root) {
   const canvas = document.getElementById('panelCanvas');
   const scale = canvas.getBoundingClientRect().width / canvas.offsetWidth;
+  const scaleOf = (el) => {
+    if (!root) return scale;
+    for (let e = el; e; e = e.parentElement) if (e.offsetWidth > 0) return e.getBoundingClientRect().width / e.offsetWidth;
+    return 1;
+  };
   const out = [];
-  const walker = document.createTreeWalker(document.getElementById('panelWindow'), NodeFilter.SHOW_TEXT);
+  const walker = document.createTreeWalker(root ? document.querySelector(root) : document.getElementById('panelWindow'), NodeFilter.SHOW_TEXT);
   const seen = new Set();
   for (let t = walker.nextNode(); t; t = walker.nextNode()) {
     if (!t.nodeValue.trim()) continue;
@@ -55,11 +63,21 @@ function probeTexts() {
       [l, tp, r, bt] = [Math.max(l, c.left), Math.max(tp, c.top), Math.min(r, c.right), Math.min(bt, c.bottom)];
     }
     const visible = r - l >= (box.right - box.left) * 0.9 && bt - tp >= (box.bottom - box.top) * 0.9;
+    // In view from top to bottom but clipped at a side: nothing here scrolls
+    // sideways, so that part is lost.
+    const sideways = bt - tp >= box.bottom - box.top - 1 && r - l > 0 && r - l < box.right - box.left - 1;
     const onScreen = visible && r > 0 && bt > 0 && l < innerWidth && tp < innerHeight;
+    // Cut: an ellipsis or a line clamp hides part of it. A tooltip with the
+    // whole text makes a cut name or headline whole again; nothing else does.
+    const clips = (e, o) => o.display !== 'inline' && ((o.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) ||
+      (o.overflowY !== 'visible' && e.scrollHeight > e.clientHeight + 1));
+    const cut = sideways || clips(el, cs) || (el.parentElement && el.parentElement.childElementCount === 1 && clips(el.parentElement, getComputedStyle(el.parentElement)));
+    const tip = el.closest('[title]');
     out.push({
       text: t.nodeValue.trim().slice(0, 40),
       where: el.className ? String(el.className).split(' ')[0] : el.tagName.toLowerCase(),
-      px: Math.round(parseFloat(cs.fontSize) * scale * 100) / 100,
+      px: Math.round(parseFloat(cs.fontSize) * scaleOf(el) * 100) / 100,
+      cut: Boolean(cut) && !(tip && tip.getAttribute('title').includes(t.nodeValue.trim())),
       color: cs.color,
       box: onScreen ? [box.left, box.top, box.right, box.bottom] : null
     });
@@ -123,10 +141,11 @@ async function contrastAgainst([shots, texts]) {
 }
 
 // Texts with their contrast over a black and over a white desktop.
-async function measure(page) {
-  const { scale, texts } = await page.evaluate(probeTexts);
+async function measure(page, root = null) {
+  const { scale, texts } = await page.evaluate(probeTexts, root);
   const shots = [];
-  const style = await page.addStyleTag({ content: '#panelWindow, #panelWindow * { color: transparent !important; -webkit-text-fill-color: transparent !important; text-shadow: none !important; caret-color: transparent !important; }' });
+  const sel = root || '#panelWindow';
+  const style = await page.addStyleTag({ content: `${sel}, ${sel} * { color: transparent !important; -webkit-text-fill-color: transparent !important; text-shadow: none !important; caret-color: transparent !important; }` });
   for (const backdrop of ['#000000', '#ffffff']) {
     await page.evaluate((b) => { document.documentElement.style.background = b; document.body.style.background = b; }, backdrop);
     await page.waitForTimeout(50);
@@ -135,7 +154,9 @@ async function measure(page) {
   await style.evaluate((el) => el.remove());
   const contrasts = await page.evaluate(contrastAgainst, [shots, texts]);
   texts.forEach((t, i) => { t.contrast = contrasts[i]; delete t.color; delete t.box; });
-  return { scale, texts };
+  const cut = texts.filter((t) => t.cut).map(({ text, where }) => ({ text, where }));
+  texts.forEach((t) => { delete t.cut; });
+  return { scale, texts, cut };
 }
 
 async function openPanel(locale, theme, sidebar) {
@@ -163,7 +184,7 @@ describe('legible at the default window size', () => {
         it(`${locale}, ${theme}, ${net}: every text at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
           const p = await openPanel(locale, theme, sidebar);
           try {
-            const { scale, texts } = await measure(p.page);
+            const { scale, texts, cut } = await measure(p.page);
             assert.ok(Math.abs(scale - 793 / 1718) < 0.01, 'the canvas is drawn at ' + scale);
             assert.ok(texts.length > 40, 'texts found: ' + texts.length);
             const measured = texts.filter((x) => x.contrast !== null);
@@ -173,6 +194,7 @@ describe('legible at the default window size', () => {
             assert.deepEqual(small, [], 'texts under ' + MIN_PX + ' px');
             const faint = texts.filter((x) => x.contrast !== null && x.contrast < MIN_CONTRAST);
             assert.deepEqual(faint, [], 'texts under ' + MIN_CONTRAST + ':1');
+            assert.deepEqual(cut, [], 'texts cut with no tooltip holding them whole');
             const all = texts.map((x) => x.text).join('\n');
             assert.doesNotMatch(all, /https?:|resolve host|rss\.xml|open-meteo/i, 'no address or library text');
             if (locale === 'zh-CN' && net === 'offline') assert.doesNotMatch(all, /Could not|Failed|unavailable/);
@@ -183,6 +205,99 @@ describe('legible at the default window size', () => {
           }
         });
       }
+    }
+  }
+
+  for (const locale of ['en-US', 'zh-CN']) {
+    it(`${locale}: every tab of the tab bar is in view, whole`, async () => {
+      const p = await openPanel(locale, 'light', snapshot);
+      try {
+        const tabs = await p.page.evaluate(() => {
+          const bar = document.getElementById('tabBar').getBoundingClientRect();
+          return Array.from(document.querySelectorAll('#tabBar .tab-button'), (b) => {
+            const r = b.getBoundingClientRect();
+            const inside = r.left >= bar.left - 1 && r.right <= bar.right + 1 && r.top >= bar.top - 1 && r.bottom <= bar.bottom + 1 &&
+              r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+            return { tab: b.dataset.tab, text: b.textContent, inside };
+          });
+        });
+        assert.equal(tabs.length, 5, JSON.stringify(tabs));
+        assert.deepEqual(tabs.filter((x) => !x.inside), [], 'tabs out of view');
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  // The dialogs of the panel: the three kinds of the modal layer with their
+  // real texts, and an application folder (drawn on the canvas).
+  const MODALS = [
+    ['alert', (P) => { P.panelAlert(P.t('dialog.duplicateName.title'), P.t('dialog.duplicateName.body')); }],
+    ['danger', (P) => {
+      P.panelConfirm(P.t('dialog.deleteItem.title'), P.t('dialog.deleteItem.body', { label: 'Quarterly report.docx' }),
+        { danger: true, confirmLabel: P.t('dialog.deleteItem.confirm') });
+    }],
+    ['prompt', (P) => {
+      P.panelPrompt(P.t('sidebar.changeCityTitle'), P.t('sidebar.changeCityBody'), 'Shanghai', { placeholder: P.t('sidebar.changeCityPlaceholder') });
+    }]
+  ];
+  const check = (label, { texts, cut }) => {
+    const measured = texts.filter((x) => x.contrast !== null);
+    console.log(`figure: ${label}: ${texts.length} texts, smallest ${Math.min(...texts.map((x) => x.px))} px, ` +
+      `lowest contrast ${Math.min(...measured.map((x) => x.contrast))}:1 over ${measured.length} on screen`);
+    assert.ok(texts.length >= 2 && measured.length >= 2, JSON.stringify(texts));
+    assert.deepEqual(texts.filter((x) => x.px < MIN_PX), [], label + ': texts under ' + MIN_PX + ' px');
+    assert.deepEqual(texts.filter((x) => x.contrast !== null && x.contrast < MIN_CONTRAST), [], label + ': texts under ' + MIN_CONTRAST + ':1');
+    assert.deepEqual(cut, [], label + ': texts cut with no tooltip holding them whole');
+  };
+  const still = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+  for (const locale of ['en-US', 'zh-CN']) {
+    for (const theme of ['dark', 'light']) {
+      it(`${locale}, ${theme}: the dialogs at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
+        const p = await openPanel(locale, theme, snapshot);
+        try {
+          await p.page.addStyleTag({ content: still });
+          for (const [kind, show] of MODALS) {
+            await p.page.evaluate(`(${show})(window.__page)`);
+            await p.page.waitForFunction(() => !document.getElementById('panelModal').hidden);
+            check(`${locale} ${theme} ${kind}`, await measure(p.page, '#panelModal .panel-modal__dialog'));
+            await p.page.keyboard.press('Escape');
+            await p.page.waitForFunction(() => document.getElementById('panelModal').hidden);
+          }
+        } finally {
+          await p.close();
+        }
+      });
+
+      it(`${locale}, ${theme}: an application folder at >= ${MIN_PX} px and ${MIN_CONTRAST}:1`, async () => {
+        const dir = '/usr/share/applications/';
+        const names = ['LibreOffice Writer', 'GNU Image Manipulation Program', '网易云音乐', 'Files'];
+        const folder = { id: 'f1', name: locale === 'zh-CN' ? '办公与创作' : 'Office and creative work', itemPaths: names.map((n) => dir + n + '.desktop'),
+          items: names.map((n) => ({ path: dir + n + '.desktop', name: n, iconDataURI: '' })) };
+        const items = syntheticInventory().concat(names.map((n) => ({
+          id: dir + n + '.desktop', name: n, path: dir + n + '.desktop', pathURI: 'file://' + encodeURI(dir + n + '.desktop'), source: 'start_pinned',
+          kind: 'file', category: 'application', extension: '.desktop', isDirectory: false, modifiedUnix: 1700000000, iconDataURI: ''
+        })));
+        const state = baseState({
+          themeMode: theme, locale, viewMode: 'panel', panelPlacement: 'right', orbLeft: 20, orbTop: 194,
+          desktop: { ready: true, items }, sidebar: snapshot
+        });
+        const methods = Object.assign(defaultMethods(state), {
+          GetSystemLocale: { result: locale }, LoadAppFolders: { result: [folder] }, GetAppFoldersModifiedUnixMilli: { result: 5 }
+        });
+        const p = await openPage(env, {
+          viewport: { width: 793, height: 423 }, state, methods, locale, platform: 'linux', timezoneId: 'UTC', clock: CLOCK, colorScheme: theme
+        });
+        try {
+          await p.page.addStyleTag({ content: still });
+          await p.page.waitForSelector('[data-entry-key="folder:f1"] .launcher-card__main');
+          await p.page.evaluate(() => document.querySelector('[data-entry-key="folder:f1"] .launcher-card__main').click());
+          await p.page.waitForSelector('.app-folder-dialog__app');
+          check(`${locale} ${theme} folder`, await measure(p.page, '.app-folder-dialog'));
+        } finally {
+          await p.close();
+        }
+      });
     }
   }
 

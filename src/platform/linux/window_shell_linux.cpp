@@ -20,6 +20,7 @@
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
 #include "platform/linux/display_backend_linux.h"
+#include "platform/linux/input_method_linux.h"
 #include "platform/linux/page_failure_linux.h"
 #include "platform/linux/page_zoom_linux.h"
 #include "platform/linux/shell_window_linux.h"
@@ -477,6 +478,7 @@ Status LinuxWindowShell::run() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "calventa",
                                                                           nullptr);
 
+  AvoidLocaleInputMethodFallback();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);

@@ -427,7 +427,7 @@ TEST(Bridge, EveryMethodOfTheSurfaceIsBound) {
         "SetDraggingOut", "OpenSettingsWindow", "ToggleDesktopIcons", "SetUISizePercent",
         "SetThemeMode", "SetGlobalHotkey", "ToggleAutoStart", "SetSidebarWeatherLocation",
         "SetSidebarNewsCategories", "RefreshSidebar", "LoadAppFolders", "SaveAppFolders",
-        "GetAppFoldersModifiedUnixMilli"})
+        "GetAppFoldersModifiedUnixMilli", "LoadRecentOpens", "RecordRecentOpens"})
     EXPECT_TRUE(h.app->hasMethod(m)) << m;
 }
 

@@ -57,6 +57,11 @@ TEST(MethodTable, ChecksEveryArgumentBeforeTheHandler) {
     }
   }
   ASSERT_TRUE(table.call("M", ordered_json::parse(R"(["a", 3.0, false, null, null])")).ok());
+  MethodTable objects({{"O", {ArgType::ObjectList}, [&](const Args&) -> Result<ordered_json> { return ordered_json("done"); }}});
+  for (const char* ok : {R"([[{"key": "/a"}, {}]])", "[[]]", "[null]"})
+    EXPECT_TRUE(objects.call("O", ordered_json::parse(ok)).ok()) << ok;
+  for (const char* bad : {R"([[{"key": "/a"}, "x"]])", "[{}]", "[[[]]]"})
+    EXPECT_EQ(objects.call("O", ordered_json::parse(bad)).message(), "O: argument 1 must be a list of objects") << bad;
   EXPECT_EQ(std::get<int64_t>(seen[1]), 3);
   EXPECT_TRUE(std::get<std::vector<std::string>>(seen[3]).empty());
   EXPECT_EQ(std::get<ordered_json>(seen[4]), ordered_json::array());

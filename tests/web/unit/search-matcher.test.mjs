@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { foldText, spellName, createReadings } from '../../../frontend/src/views/search/spell.js';
 import { createSearchIndex, searchIndex, matchTier, foldQuery, TIER } from '../../../frontend/src/views/search/matcher.js';
-import { parseRecent, recordOpen, recentWeights, createRecentStore, RECENT_CAP, STORAGE_RECENT_OPENS } from '../../../frontend/src/views/search/recent.js';
+import { parseRecent, recordOpen, recentWeights, createRecentStore, mergeOpens, RECENT_CAP, STORAGE_RECENT_OPENS } from '../../../frontend/src/views/search/recent.js';
 import { gridStep } from '../../../frontend/src/views/grid-step.js';
 import { movedIndex } from '../../../frontend/src/views/search/selection.js';
 import { createItemSearch } from '../../../frontend/src/views/search/item-search.js';
@@ -211,6 +211,85 @@ describe('recent opens', () => {
     const good = createRecentStore({ getItem: (k) => kept.get(k) ?? null, setItem: (k, v) => kept.set(k, v) }, { now: () => 5 });
     good.record('/b');
     assert.deepEqual(JSON.parse(kept.get(STORAGE_RECENT_OPENS)), [{ key: '/b', count: 1, last: 5 }]);
+  });
+});
+
+describe('recent opens on the host', () => {
+  // A host with the two methods over a record; calls are kept in order.
+  function fakeHost(stored, { fail = false } = {}) {
+    const calls = [];
+    return {
+      calls,
+      has: (m) => m === 'LoadRecentOpens' || m === 'RecordRecentOpens',
+      call: (m, ...args) => {
+        calls.push([m, ...args]);
+        if (fail) return Promise.reject(new Error('host says no'));
+        return Promise.resolve(m === 'LoadRecentOpens' ? stored : null);
+      }
+    };
+  }
+  const memory = (init = {}) => {
+    const kept = new Map(Object.entries(init));
+    return { kept, getItem: (k) => kept.get(k) ?? null, setItem: (k, v) => kept.set(k, v), removeItem: (k) => kept.delete(k) };
+  };
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it('ranks by the host\'s record, asked for once, and sends each open there', async () => {
+    const host = fakeHost([{ key: '/b', count: 3, last: 5 }, { key: 'bad' , count: 'x' }, 7]);
+    const storage = memory();
+    let changes = 0;
+    const store = createRecentStore(storage, { now: () => 5, host, onChange: () => { changes += 1; } });
+    assert.equal(store.weights().size, 0, 'nothing until the host answers');
+    await settle();
+    assert.equal(changes, 1);
+    assert.equal(store.weights().get('/b'), 3);
+    assert.ok(Math.abs(store.weights().get('bad') - 1) < 1e-6, 'a row without numbers counts once');
+    store.record('/c');
+    await settle();
+    assert.deepEqual(host.calls, [['LoadRecentOpens'], ['RecordRecentOpens', [{ key: '/c', count: 1, last: 5 }]]]);
+    assert.equal(store.weights().get('/c'), 1);
+    assert.equal(storage.kept.size, 0, 'the page keeps nothing of its own');
+  });
+
+  it('hands the page\'s old record to the host once, then forgets it', async () => {
+    const old = [{ key: '/a', count: 2, last: 4 }];
+    const host = fakeHost([{ key: '/a', count: 1, last: 9 }]);
+    const storage = memory({ [STORAGE_RECENT_OPENS]: JSON.stringify(old) });
+    const store = createRecentStore(storage, { now: () => 10, host });
+    store.weights();
+    await settle();
+    await settle();
+    assert.deepEqual(host.calls, [['LoadRecentOpens'], ['RecordRecentOpens', old]]);
+    assert.equal(storage.kept.has(STORAGE_RECENT_OPENS), false);
+    assert.equal(store.weights().get('/a'), 3 / (1 + 1 / 86400000));
+    // A second page start finds nothing left to move.
+    const again = fakeHost([{ key: '/a', count: 3, last: 9 }]);
+    createRecentStore(storage, { now: () => 10, host: again }).weights();
+    await settle();
+    assert.deepEqual(again.calls, [['LoadRecentOpens']]);
+  });
+
+  it('a host that fails loses the ranking only, and an open before the answer counts', async () => {
+    const logged = [];
+    const host = fakeHost(null, { fail: true });
+    const storage = memory({ [STORAGE_RECENT_OPENS]: '[{"key":"/old"}]' });
+    const store = createRecentStore(storage, { now: () => 5, host, log: { error: (...a) => logged.push(a) } });
+    store.record('/x');
+    await settle();
+    await settle();
+    assert.equal(store.weights().get('/x'), 1);
+    assert.ok(logged.length >= 2, 'load and record failures are logged');
+    assert.equal(storage.kept.get(STORAGE_RECENT_OPENS), '[{"key":"/old"}]', 'the old record stays until the host took it');
+  });
+
+  it('merges as the host does: counts add, the later time stays, capped', () => {
+    let list = [];
+    for (let i = 0; i < RECENT_CAP + 5; i += 1) list = mergeOpens(list, [{ key: 'k' + i, count: 1, last: i }]);
+    assert.equal(list.length, RECENT_CAP);
+    list = mergeOpens(list, [{ key: 'k10', count: 2, last: 3 }]);
+    const k10 = list.find((row) => row.key === 'k10');
+    assert.deepEqual(k10, { key: 'k10', count: 3, last: 10 });
+    assert.equal(list[0].key, 'k' + (RECENT_CAP + 4));
   });
 });
 

@@ -86,6 +86,12 @@ describe('chips and stories', () => {
     assert.equal(newsListModel(snapshot({}, { loading: true, ready: false }), 'ai', { t, locale: 'en-US', nowMs: 0 }).emptyText, 'Refreshing news');
     assert.equal(newsListModel(snapshot({ ai: null }), 'ai', { t, locale: 'en-US', nowMs: 0 }).emptyText,
       'No stories are available for the current subscriptions.');
+    // A failure is told by the meta line alone; a refresh under way still says so.
+    const failed = { error: 'fetch feed: Could not resolve host: feeds.example', ready: false };
+    assert.deepEqual(newsListModel(snapshot({}, failed), 'ai', { t, locale: 'en-US', nowMs: 0 }), { emptyText: '', stories: [] });
+    assert.equal(newsListModel(snapshot({}, Object.assign({}, failed, { loading: true })), 'ai', { t, locale: 'en-US', nowMs: 0 }).emptyText, 'Refreshing news');
+    assert.equal(newsListModel(snapshot({ ai: null }, { error: 'top feed unavailable' }), 'ai', { t, locale: 'en-US', nowMs: 0 }).emptyText,
+      'No stories are available for the current subscriptions.');
   });
 
   it('meta line', () => {

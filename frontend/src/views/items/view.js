@@ -353,6 +353,8 @@ export function mount(pageStore = detachedStore) {
 
   elements.toggle.addEventListener('click', openSearch);
   elements.input.addEventListener('input', onSearchInput);
+  // The record of recent opens arrives after the first key: rank again.
+  itemSearch.onRankingChange(() => { if (isSearchOpen()) renderSearch(); });
   elements.input.addEventListener('keydown', onSearchKey);
   selection = createResultSelection(elements.results, elements.input);
   elements.backdrop.addEventListener('click', () => closeSearch());

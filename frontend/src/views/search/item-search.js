@@ -23,10 +23,19 @@ function entriesOf(items, t) {
   return entries;
 }
 
-export function createItemSearch({ readings, storage, now = () => Date.now() }) {
+// host: { has, call } for the record of recent opens; null keeps it in storage.
+export function createItemSearch({ readings, storage, host = null, now = () => Date.now() }) {
   let built = null;
   let lastResult = null;
-  const recent = createRecentStore(storage, { now });
+  const rankingListeners = [];
+  const recent = createRecentStore(storage, {
+    now,
+    host,
+    onChange: () => {
+      lastResult = null;
+      for (const fn of rankingListeners) fn();
+    }
+  });
 
   function indexFor(items, t, locale) {
     if (built && built.locale === locale && sameShownItems(built.items, items)) return built.index;
@@ -50,6 +59,11 @@ export function createItemSearch({ readings, storage, now = () => Date.now() }) 
     // Builds the index now, so that the first key only ranks.
     prepare(items, t, locale) {
       indexFor(Array.isArray(items) ? items : [], t, locale);
+    },
+    // fn runs when the ranking changed without a query changing (the
+    // host's record of recent opens came in).
+    onRankingChange(fn) {
+      rankingListeners.push(fn);
     },
     opened(item) {
       if (item && typeof item.path === 'string') recent.record(item.path);

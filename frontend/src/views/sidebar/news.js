@@ -91,7 +91,11 @@ function storyText(value) {
 export function newsListModel(news, active, { t, locale, nowMs }) {
   const stories = newsStories(news, active);
   if (stories.length === 0) {
-    return { emptyText: t(objectOr(news).loading === true ? 'sidebar.newsLoading' : 'sidebar.newsEmpty'), stories: [] };
+    const n = objectOr(news);
+    // A failed refresh is told once, in the meta line's plain words: "no
+    // stories" above it says nothing more and takes the card's last room.
+    if (storyText(n.error) && n.ready !== true && n.loading !== true) return { emptyText: '', stories: [] };
+    return { emptyText: t(n.loading === true ? 'sidebar.newsLoading' : 'sidebar.newsEmpty'), stories: [] };
   }
   const categoryLabel = t(categoryLabelKey(active));
   return {
