@@ -9,26 +9,25 @@ import { normalizeText } from '../shared/text.js';
 import { openDesktopItem, showDesktopItemContextMenu } from '../shared/item-actions.js';
 import { activation, dragSession, shouldSuppressActivate, attachDragSafety } from '../shared/page-drag.js';
 import { itemSearch } from '../search/index.js';
-import { createResultSelection } from '../search/selection.js';
 import {
-  groupItems, groupRankedItems, tabCounts, tabBarModel, contentModel, searchModel, resolveActiveTab, scrollButtonHidden,
+  groupItems, groupRankedItems, tabCounts, tabBarModel, contentModel, resolveActiveTab, scrollButtonHidden,
   sameShownItems
 } from './item-model.js';
 import { attachCardBehaviour } from './cards.js';
-import { renderTabBar, renderTabContent, renderSearchResults } from './tabs.js';
+import { renderTabBar, renderTabContent } from './tabs.js';
 import { createItemDragOut, createRenderGate } from './drag-out.js';
 import { createRenderTimer, createKeystrokeTimer } from './render-timing.js';
 import { createIconsNote } from './icons-note.js';
-import { createTrailingTask } from './trailing-task.js';
+import { createSearchOverlay } from './search-overlay.js';
 
 let activeTab = 'folder';
-// The highlighted result: Enter opens it.
-let selection = null;
 let lastItems = [];
 let elements = null;
 // The page's condition, as main hands it in at mount.
 let store = detachedStore;
 let iconsNote = null;
+// The search over the column (search-overlay.js).
+let overlay = null;
 
 function pageStorage() {
   try {
@@ -85,8 +84,11 @@ function groupsFor(items, f) {
 
 function renderNow(items) {
   const started = performance.now();
-  closeContextMenus();
   const f = currentFilter();
+  // A menu opened on a search result outlives the covered column's rebuild
+  // that follows the typing: the results it belongs to stay as they are.
+  const searching = overlay !== null && overlay.isOpen();
+  if (!searching || !overlay.resultsCurrent(items, f)) closeContextMenus();
   const filtering = f !== '';
   activeTab = resolveActiveTab(activeTab);
   const key = viewKey(items, f);
@@ -102,7 +104,7 @@ function renderNow(items) {
   const groups = groupsFor(items, f);
   renderTabBar(elements.tabBar, tabBarModel(groups, activeTab, filtering), t);
   renderTabContent(elements.tabContent, contentModel(groups, activeTab, filtering), t, elements.scroll);
-  if (isSearchOpen() && !resultsCurrent(items, f)) renderResults(groups, filtering, items, f);
+  if (searching && !overlay.resultsCurrent(items, f)) overlay.renderResults(groups, filtering, items, f);
   shown = Object.assign(key, { counts: tabCounts(groups) });
   scheduleScrollButton();
   timer.rendered(items.length, shown.counts, elements.tabContent, performance.now() - started,
@@ -123,161 +125,22 @@ export function update(items) {
 }
 
 // ---------------------------------------------------------------------------
-// Search overlay
-
-function isSearchOpen() {
-  return !elements.overlay.hidden;
-}
-
-// What the results on screen were drawn from: drawn again only when that
-// changes, so a state that leaves them alone keeps the highlighted row.
-let resultsShown = null;
-
-function resultsCurrent(items, f) {
-  return resultsShown !== null && resultsShown.f === f && resultsShown.locale === store.locale
-    && sameShownItems(resultsShown.items, items);
-}
-
-function renderResults(groups, filtering, items, f) {
-  resultsShown = { items, f, locale: store.locale };
-  const sections = searchModel(groups, filtering);
-  const { results, hint } = elements;
-  if (sections === null) {
-    results.replaceChildren();
-    results.hidden = true;
-    hint.hidden = false;
-    return;
-  }
-  hint.hidden = true;
-  results.hidden = false;
-  renderSearchResults(results, sections, t);
-  selection.reset();
-}
-
-function renderSearch() {
-  const f = currentFilter();
-  renderResults(groupsFor(lastItems, f), f !== '', lastItems, f);
-}
-
-// The panel behind the overlay is filtered too, but covered: it follows the
-// query once typing pauses instead of at every key, so a key costs the
-// results the user reads and not a rebuilt column and launcher under a blur.
-const behindSearch = createTrailingTask(() => {
-  elements.scroll.scrollTo({ top: 0 });
-  renderItems();
-  hooks.filterChanged();
-});
-
-function updateClearButton() {
-  elements.clear.hidden = elements.input.value === '';
-}
-
-function openSearch() {
-  elements.overlay.hidden = false;
-  updateClearButton();
-  renderSearch();
-  window.requestAnimationFrame(() => {
-    elements.input.focus();
-    elements.input.select();
-  });
-}
-
-// The search's index (and the pinyin readings it needs) is built once the
-// shown panel has drawn its frame, not at the first key: a hotkey's user types
-// at once. Nothing is kept at rest that the orb does not need.
-let preparing = false;
+// The search overlay, made at mount
 
 export function prepareSearchSoon() {
-  // A hidden window draws no frame to wait for: the first key builds it.
-  if (!elements || preparing || document.hidden) return;
-  preparing = true;
-  window.requestAnimationFrame(() => window.requestAnimationFrame(() => window.setTimeout(() => {
-    preparing = false;
-    itemSearch.prepare(lastItems, t, store.locale);
-  }, 0)));
+  if (overlay) overlay.prepareSoon();
 }
 
 export function isSearchShown() {
-  return Boolean(elements) && isSearchOpen();
+  return Boolean(overlay) && overlay.isOpen();
 }
 
-// Typing with no field focused: the search opens with what was typed, and
-// the field has the focus at once so the next keys land in it.
 export function searchWithText(text, keyAt = 0) {
-  if (!elements) return;
-  openingKeyAt = keyAt;
-  const before = isSearchOpen() ? elements.input.value : '';
-  // Focus first, while the page has nothing else to lay out.
-  elements.overlay.hidden = false;
-  elements.input.focus({ preventScroll: true });
-  elements.input.value = before + text;
-  elements.input.setSelectionRange(elements.input.value.length, elements.input.value.length);
-  elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+  if (overlay) overlay.searchWithText(text, keyAt);
 }
 
-function openSelected() {
-  const item = selection.selectedItem();
-  if (!item) return false;
-  openDesktopItem(item.path);
-  closeSearch();
-  return true;
-}
-
-function onSearchKey(event) {
-  if (event.isComposing) return;
-  if (event.key === 'Escape') {
-    event.preventDefault();
-    closeSearch();
-    return;
-  }
-  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-    event.preventDefault();
-    selection.move(event.key === 'ArrowDown' ? 1 : -1);
-    return;
-  }
-  if (event.key === 'Home' || event.key === 'End') {
-    if (elements.input.value === '' || !event.ctrlKey) return;
-    event.preventDefault();
-    selection.move(event.key === 'Home' ? -Infinity : Infinity);
-    return;
-  }
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    openSelected();
-  }
-}
-
-// Every way of closing clears the search, so the panel never stays filtered.
-export function closeSearch({ clear = true } = {}) {
-  if (!elements) return;
-  if (clear && elements.input.value !== '') {
-    elements.input.value = '';
-    elements.input.dispatchEvent(new Event('input', { bubbles: true }));
-  }
-  elements.overlay.hidden = true;
-  behindSearch.flush();
-  updateClearButton();
-  elements.toggle.focus({ preventScroll: true });
-}
-
-// The key that typed the first character, when the search was opened by it.
-let openingKeyAt = 0;
-
-function onSearchInput(event) {
-  const startedAt = openingKeyAt || (event && event.isTrusted ? event.timeStamp : performance.now());
-  openingKeyAt = 0;
-  updateClearButton();
-  if (isSearchOpen()) {
-    renderSearch();
-    behindSearch.schedule();
-    const found = itemSearch.search(lastItems, currentFilter(), t, store.locale);
-    keystrokes.typed(startedAt, found ? found.length : 0);
-    return;
-  }
-  behindSearch.cancel();
-  elements.scroll.scrollTo({ top: 0, behavior: 'smooth' });
-  renderItems();
-  hooks.filterChanged();
+export function closeSearch(options) {
+  if (overlay) overlay.close(options);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,23 +214,16 @@ export function mount(pageStore = detachedStore) {
   elements.scroll.addEventListener('scroll', updateScrollButton, { passive: true });
   elements.scrollTop.addEventListener('click', () => elements.scroll.scrollTo({ top: 0, behavior: 'smooth' }));
 
-  elements.toggle.addEventListener('click', openSearch);
-  elements.input.addEventListener('input', onSearchInput);
-  // The record of recent opens arrives after the first key: rank again.
-  itemSearch.onRankingChange(() => { if (isSearchOpen()) renderSearch(); });
-  elements.input.addEventListener('keydown', onSearchKey);
-  selection = createResultSelection(elements.results, elements.input);
-  elements.backdrop.addEventListener('click', () => closeSearch());
-  elements.clear.addEventListener('click', () => {
-    if (elements.input.value !== '') {
-      elements.input.value = '';
-      elements.input.dispatchEvent(new Event('input', { bubbles: true }));
+  overlay = createSearchOverlay({
+    elements,
+    store,
+    keystrokes,
+    column: {
+      items: () => lastItems,
+      filter: currentFilter,
+      groupsFor,
+      render: () => renderItems(),
+      filterChanged: () => hooks.filterChanged()
     }
-    elements.input.focus();
-  });
-  // The card's own click opens the item; the overlay then closes.
-  elements.results.addEventListener('click', (event) => {
-    const card = event.target && event.target.closest ? event.target.closest('.panel-search-section .desktop-item') : null;
-    if (card) window.setTimeout(() => closeSearch(), 60);
   });
 }
