@@ -1,9 +1,11 @@
 #include "platform/windows/webview2_runtime.h"
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdlib>
 
+#include "common/debug_log.h"
 #include "common/strings.h"
 #include "platform/windows/wide.h"
 
@@ -38,6 +40,27 @@ std::string MissingRuntimeMessage() {
 bool MeansRuntimeMissing(HRESULT hr) {
   return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) ||
          hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
+}
+
+std::string StartFailureMessage(HRESULT hr, const std::string& what) {
+  if (MeansRuntimeMissing(hr)) return MissingRuntimeMessage();
+  return strprintf("Calventa cannot show its window: %s failed (0x%08lx).", what.c_str(),
+                   static_cast<unsigned long>(hr));
+}
+
+void ShowStartFailure(const std::string& text) {
+  MessageBoxW(nullptr, win::wide(text).c_str(), L"Calventa", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void OpenInDefaultBrowser(const std::wstring& uri) {
+  if (!OpensExternally(win::narrow(uri))) return;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = uri.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) debugPrintf("open in the default browser: %s", win::errorText(GetLastError()).c_str());
 }
 
 bool OpensExternally(std::string_view uri) {

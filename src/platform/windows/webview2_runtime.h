@@ -27,10 +27,16 @@ void ApplyDefaultBrowserArguments();
 std::string MissingRuntimeMessage();
 // Whether a failure to create the environment means the runtime is missing.
 bool MeansRuntimeMissing(HRESULT hr);
+// What the user is told when the web view cannot be made (what failed, and how).
+std::string StartFailureMessage(HRESULT hr, const std::string& what);
+// A message box with that text.
+void ShowStartFailure(const std::string& text);
 
 // Only web addresses are handed to the default browser: anything else the
 // shell would run as a program or a file.
 bool OpensExternally(std::string_view uri);
+// Hands a web address to the default browser; anything else is refused.
+void OpenInDefaultBrowser(const std::wstring& uri);
 
 using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(
     PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,

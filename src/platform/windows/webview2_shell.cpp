@@ -4,19 +4,19 @@
 #include "platform/windows/webview2_shell.h"
 
 #include <windows.h>
-#include <dwmapi.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
-#include <deque>
 #include <mutex>
+#include <optional>
 
 #include "common/debug_log.h"
 #include "common/strings.h"
 #include "common/thread_pool.h"
 #include "host/page_host.h"
 #include "platform/windows/page_resources_windows.h"
+#include "platform/windows/shell_window_windows.h"
+#include "platform/windows/ui_queue_windows.h"
 #include "platform/windows/webview2_runtime.h"
 #include "platform/windows/webview2_view.h"
 #include "platform/windows/wide.h"
@@ -27,22 +27,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr UINT kRunQueued = WM_APP + 1;
-
-void openWithShell(const std::wstring& uri) {
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = uri.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) debugPrintf("open in the default browser: %s", win::errorText(GetLastError()).c_str());
-}
-
-void messageBox(const std::string& text) {
-  MessageBoxW(nullptr, win::wide(text).c_str(), L"Calventa", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
 class WebView2Shell final : public WindowShell {
  public:
   WebView2Shell(const ShellLaunchOptions& options, ShellClient& client, const WebView2ShellOptions& shellOptions)
@@ -51,8 +35,8 @@ class WebView2Shell final : public WindowShell {
         client_(client),
         host_(client, host::HostOptions{"windows", kWebView2PortExpression, options.reportParts, 4}),
         hooks_(1) {
-    if (!shellOptions_.openExternally) shellOptions_.openExternally = openWithShell;
-    if (!shellOptions_.tellUser) shellOptions_.tellUser = messageBox;
+    if (!shellOptions_.openExternally) shellOptions_.openExternally = OpenInDefaultBrowser;
+    if (!shellOptions_.tellUser) shellOptions_.tellUser = ShowStartFailure;
   }
   ~WebView2Shell() override {
     hooks_.shutdown();
@@ -82,7 +66,7 @@ class WebView2Shell final : public WindowShell {
     onMain([this, x, y] { SetWindowPos(hwnd_, nullptr, px(x), px(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); });
   }
   Result<Rect> bounds() override {
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(boundsMu_);
     if (bounds_.empty()) return Error("window bounds unknown");
     return bounds_;
   }
@@ -145,32 +129,21 @@ class WebView2Shell final : public WindowShell {
  private:
   // Runs fn on the UI thread, in order with every other such call; dropped
   // once the window is gone.
-  void onMain(std::function<void()> fn) {
-    std::lock_guard lock(mu_);
-    if (!hwnd_) return;
-    queue_.push_back(std::move(fn));
-    if (queue_.size() == 1) PostMessageW(hwnd_, kRunQueued, 0, 0);
-  }
-  void runQueued() {
-    for (;;) {
-      std::deque<std::function<void()>> batch;
-      {
-        std::lock_guard lock(mu_);
-        batch.swap(queue_);
-      }
-      if (batch.empty()) return;
-      for (auto& fn : batch)
-        if (hwnd_) fn();
-    }
-  }
+  void onMain(std::function<void()> fn) { ui_.post(std::move(fn)); }
 
-  int px(int logical) const { return MulDiv(logical, static_cast<int>(GetDpiForWindow(hwnd_) ?: 96), 96); }
-  int logical(int pixels) const { return MulDiv(pixels, 96, static_cast<int>(GetDpiForWindow(hwnd_) ?: 96)); }
+  int px(int logical) const { return DevicePixels(hwnd_, logical); }
+  int logical(int pixels) const { return LogicalPixels(hwnd_, pixels); }
 
   void closeRequested() {
     if (ending_) return;
     if (client_.beforeClose(*this)) return;
-    ending_ = true;
+    end();
+  }
+
+  // The shut-down hook (when start-up ran), then the window goes.
+  void end() {
+    if (endPosted_) return;
+    ending_ = endPosted_ = true;
     ShowWindow(hwnd_, SW_HIDE);
     hooks_.post([this] {
       if (started_) client_.shutdown(*this);
@@ -181,20 +154,17 @@ class WebView2Shell final : public WindowShell {
   // The web view could not be made: the user is told, and the shell ends.
   void failed(HRESULT hr, const std::string& what) {
     if (failure_) return;
-    std::string text = MeansRuntimeMissing(hr)
-                           ? MissingRuntimeMessage()
-                           : strprintf("Calventa cannot show its window: %s failed (%s).", what.c_str(),
-                                       strprintf("0x%08lx", static_cast<unsigned long>(hr)).c_str());
+    std::string text = StartFailureMessage(hr, what);
     failure_ = Error(strprintf("%s: 0x%08lx", what.c_str(), static_cast<unsigned long>(hr)));
     log(LogLevel::Error, text);
     shellOptions_.tellUser(text);
-    if (hwnd_) DestroyWindow(hwnd_);
+    end();
   }
 
   void updateBounds() {
     RECT r{};
     if (!GetWindowRect(hwnd_, &r)) return;
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(boundsMu_);
     bounds_ = Rect{logical(r.left), logical(r.top), logical(r.right), logical(r.bottom)};
   }
 
@@ -202,6 +172,7 @@ class WebView2Shell final : public WindowShell {
     if (msg == WM_NCCREATE) {
       auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      static_cast<WebView2Shell*>(create->lpCreateParams)->hwnd_ = hwnd;
     }
     auto* self = reinterpret_cast<WebView2Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     return self ? self->handle(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
@@ -215,11 +186,12 @@ class WebView2Shell final : public WindowShell {
   host::PageHost host_;
   ThreadPool hooks_;  // one thread: the hooks run in order
   std::unique_ptr<WebView2View> view_;
-  HWND hwnd_ = nullptr;  // written on the UI thread under mu_
-  std::mutex mu_;
-  std::deque<std::function<void()>> queue_;
+  HWND hwnd_ = nullptr;  // UI thread; other threads reach the window through ui_
+  win::UiQueue ui_;
+  std::mutex boundsMu_;
   Rect bounds_;
-  bool ending_ = false;   // UI thread
+  bool ending_ = false;      // UI thread
+  bool endPosted_ = false;   // UI thread
   bool started_ = false;  // the start-up hook ran (hooks thread, then read there)
   std::optional<Error> failure_;
   std::atomic<bool> mapped_{false};
@@ -228,19 +200,15 @@ class WebView2Shell final : public WindowShell {
 
 LRESULT WebView2Shell::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case kRunQueued:
-      runQueued();
+    case win::UiQueue::kMessage:
+      ui_.runQueued();
       return 0;
     case WM_CLOSE:
       closeRequested();  // the controller decides; we end ourselves after the shut-down hook
       return 0;
     case WM_DESTROY:
       view_->close();  // releases the controller while its window still exists
-      {
-        std::lock_guard lock(mu_);
-        hwnd_ = nullptr;
-        queue_.clear();
-      }
+      ui_.detach();
       PostQuitMessage(0);
       return 0;
     case WM_SIZE: {
@@ -292,17 +260,6 @@ Status WebView2Shell::run() {
   if (bridge.empty()) return Error("start window shell: the page bridge is missing from the build");
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  std::wstring className = win::wide(options_.windowClass.empty() ? "CalventaShell" : options_.windowClass);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &WebView2Shell::windowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = className.c_str();
-  RegisterClassExW(&wc);  // already registered by an earlier run: the same class serves
-  DWORD style = options_.frameless ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-  if (!options_.frameless && !options_.resizable) style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
-  DWORD exStyle = options_.alwaysOnTop ? WS_EX_TOPMOST : 0;
   view_ = std::make_unique<WebView2View>(host_, ViewEvents{
       [this] {
         hooks_.post([this] {
@@ -323,23 +280,13 @@ Status WebView2Shell::run() {
       [this](const std::wstring& uri) { shellOptions_.openExternally(uri); },
       [this](std::function<void()> fn) { onMain(std::move(fn)); },
   });
-  HWND hwnd = CreateWindowExW(exStyle, className.c_str(), win::wide(options_.title).c_str(), style, CW_USEDEFAULT,
-                              CW_USEDEFAULT, options_.width, options_.height, nullptr, nullptr, wc.hInstance, this);
+  HWND hwnd = CreateShellWindow(options_, &WebView2Shell::windowProc, this);
   if (!hwnd) {
     if (SUCCEEDED(com)) CoUninitialize();
     return Error("start window shell: no window: " + win::errorText(GetLastError()));
   }
-  {
-    std::lock_guard lock(mu_);
-    hwnd_ = hwnd;
-  }
-  SetWindowPos(hwnd, nullptr, 0, 0, px(options_.width), px(options_.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (options_.transparent) {
-    // The whole client area composited with what lies behind: where the page
-    // is transparent, the desktop shows through.
-    MARGINS glass{-1, -1, -1, -1};
-    DwmExtendFrameIntoClientArea(hwnd, &glass);
-  }
+  hwnd_ = hwnd;
+  ui_.attach(hwnd);
   if (!options_.startHidden) ShowWindow(hwnd, SW_SHOW);
   const Rgba& bg = options_.background;
   COREWEBVIEW2_COLOR background{static_cast<BYTE>(options_.transparent ? 0 : bg.a), static_cast<BYTE>(bg.r),

@@ -6,12 +6,12 @@
 #include "common/strings.h"
 #include "host/navigation_policy.h"
 #include "platform/windows/page_resources_windows.h"
+#include "platform/windows/webview2_handlers.h"
 #include "platform/windows/webview2_runtime.h"
 #include "platform/windows/wide.h"
 
 namespace calventa::platform {
 
-using win::Callback;
 using win::Com;
 using win::TaskString;
 
@@ -25,35 +25,6 @@ const char* const kWebView2PortExpression =
     "  return new Promise((resolve) => { waiting.set(id, resolve); wv.postMessage({ id, text }); }); } }; })()";
 
 namespace {
-
-using EnvironmentDone = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                 &IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                 ICoreWebView2Environment*>;
-using ControllerDone = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                &IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                ICoreWebView2Controller*>;
-using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-                             &IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
-                             LPCWSTR>;
-using ScriptRan = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
-                           &IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
-using ResourceRequested = Callback<ICoreWebView2WebResourceRequestedEventHandler,
-                                   &IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                                   ICoreWebView2WebResourceRequestedEventArgs*>;
-using MessageReceived = Callback<ICoreWebView2WebMessageReceivedEventHandler,
-                                 &IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                 ICoreWebView2WebMessageReceivedEventArgs*>;
-using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
-                                    &IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                    ICoreWebView2NavigationStartingEventArgs*>;
-using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandler,
-                                     &IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                                     ICoreWebView2NavigationCompletedEventArgs*>;
-using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
-                                    &IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                    ICoreWebView2NewWindowRequestedEventArgs*>;
-using ProcessFailed = Callback<ICoreWebView2ProcessFailedEventHandler, &IID_ICoreWebView2ProcessFailedEventHandler,
-                               ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 
 std::string hex(HRESULT hr) { return strprintf("0x%08lx", static_cast<unsigned long>(hr)); }
 

@@ -238,6 +238,9 @@ TEST(WebView2Runtime, LoaderFailuresThatMeanNoRuntime) {
   EXPECT_TRUE(MeansRuntimeMissing(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)));
   EXPECT_FALSE(MeansRuntimeMissing(E_ACCESSDENIED));
   EXPECT_FALSE(MeansRuntimeMissing(E_OUTOFMEMORY));
+  EXPECT_EQ(StartFailureMessage(static_cast<HRESULT>(0x80070002), "x"), MissingRuntimeMessage());
+  EXPECT_EQ(StartFailureMessage(E_ACCESSDENIED, "create the WebView2 controller"),
+            "Calventa cannot show its window: create the WebView2 controller failed (0x80070005).");
 }
 
 }  // namespace
