@@ -92,6 +92,9 @@ void WebView2View::created(ICoreWebView2Controller* controller) {
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
+    // No reload, print or find bar of the browser's own: the page is the application.
+    if (auto s3 = settings.as<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3))
+      s3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
   }
   RECT client{};
   GetClientRect(parent_, &client);
@@ -188,7 +191,7 @@ void WebView2View::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     bytes = {};
   }
   std::string headers = "Content-Type: " + route.contentType;
-  for (const auto& [name, value] : route.headers) headers += "\r\n" + name + ": " + value;
+  for (const auto& [name, value] : route.headers) headers += "\n" + name + ": " + value;
   Com<IStream> stream = Com<IStream>::adopt(
       SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
   Com<ICoreWebView2WebResourceResponse> response;
@@ -246,7 +249,7 @@ void WebView2View::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
   args->get_ProcessFailedKind(&kind);
   debugPrintf("web view process failed (kind %d)", static_cast<int>(kind));
   if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-    events_.failed(E_ABORT, "the WebView2 browser process ended");
+    events_.failed(E_ABORT, "the WebView2 browser process");
     return;
   }
   // A renderer that dies again and again is not reloaded forever.

@@ -155,7 +155,7 @@ TEST(WebView2Shell, HostsThePageOverTheFakeRuntime) {
   // The page from the executable's resources, with the Linux scheme's routes and refusals.
   EXPECT_THAT(log, HasSubstr("resource index.html status 200"));
   EXPECT_THAT(log, Not(HasSubstr("resource index.html status 200 bytes 0 ")));
-  EXPECT_THAT(log, HasSubstr("headers [Content-Type: text/html\r\nContent-Security-Policy: default-src 'self';"));
+  EXPECT_THAT(log, HasSubstr("headers [Content-Type: text/html\nContent-Security-Policy: default-src 'self';"));
   EXPECT_THAT(log, HasSubstr("start [<!doctype html>"));
   EXPECT_THAT(log, HasSubstr("resource assets/app.js status 200"));
   EXPECT_THAT(log, HasSubstr("headers [Content-Type: text/javascript"));
