@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Stand-ins for the programs: the installer only places them.
 printf '#include <stdio.h>\nint main(void) { puts("stand-in"); return 1; }\n' >"$work/stub.c"
-x86_64-w64-mingw32-gcc -Os -s -o "$work/calventa.exe" "$work/stub.c"
+x86_64-w64-mingw32-gcc-posix -Os -s -o "$work/calventa.exe" "$work/stub.c"
 cp "$work/calventa.exe" "$work/calventactl.exe"
 mapfile -t made < <(CALVENTA_WINDOWS_BUILD_DIR=$build bash "$here/scripts/package-windows" --no-build --from "$work")
 zipfile=${made[0]}
