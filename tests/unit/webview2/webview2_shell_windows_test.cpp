@@ -33,6 +33,11 @@ class PageClient : public ShellClient {
   void domReady(WindowShell& shell) override {
     ready = true;
     shell.emitEvent("calventa:state", ordered_json{{"viewMode", "orb"}});
+    // Window operations from a thread other than the window's.
+    shell.setSize(400, 300);
+    shell.setPosition(10, 20);
+    shell.setAlwaysOnTop(true);
+    shell.show();
   }
   bool beforeClose(WindowShell&) override { return false; }
   void shutdown(WindowShell&) override { ended = true; }
@@ -125,13 +130,17 @@ TEST(WebView2Shell, HostsThePageOverTheFakeRuntime) {
   shellOptions.tellUser = [](const std::string& text) { ADD_FAILURE() << "told the user: " << text; };
 
   // Quits once the page has played its part and both answers are back.
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, placed{false};
   std::thread watcher([&] {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < deadline) {
       std::string log = fakeLog(fake);
+      WindowShell* shell = client.shell();
+      auto bounds = shell ? shell->bounds() : Result<Rect>(Error("no shell yet"));
       if (log.find("page played") != std::string::npos && log.find("\"reply\":3") != std::string::npos &&
-          log.find("calventa:state") != std::string::npos && client.shell()) {
+          log.find("calventa:state") != std::string::npos && bounds && *bounds == Rect{10, 20, 410, 320} &&
+          shell->mapped()) {
+        placed = true;
         client.shell()->quit();
         return;
       }
@@ -188,6 +197,7 @@ TEST(WebView2Shell, HostsThePageOverTheFakeRuntime) {
   EXPECT_THAT(log, HasSubstr("controller released"));
   EXPECT_THAT(log, HasSubstr("web view released"));
   EXPECT_TRUE(client.ready.load());
+  EXPECT_TRUE(placed.load()) << "the window was not sized, placed and shown at {10, 20, 410, 320}";
   EXPECT_TRUE(client.ended.load());
   FreeLibrary(fake);
 }
