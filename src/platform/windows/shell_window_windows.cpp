@@ -35,6 +35,12 @@ HWND CreateShellWindow(const ShellLaunchOptions& options, WNDPROC proc, void* pa
   if (!window) return nullptr;
   SetWindowPos(window, nullptr, 0, 0, DevicePixels(window, options.width), DevicePixels(window, options.height),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Dark title and frame, and no backdrop material behind the page; systems
+  // before Windows 11 refuse the backdrop and keep their default.
+  BOOL dark = TRUE;
+  DwmSetWindowAttribute(window, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof dark);
+  int backdrop = 1;  // DWMSBT_NONE
+  DwmSetWindowAttribute(window, 38 /* DWMWA_SYSTEMBACKDROP_TYPE */, &backdrop, sizeof backdrop);
   if (options.transparent) {
     // The whole client area composited with what lies behind it: where the
     // page is transparent, the desktop shows through.
