@@ -291,7 +291,7 @@ Status WebView2Shell::run() {
   const Rgba& bg = options_.background;
   COREWEBVIEW2_COLOR background{static_cast<BYTE>(options_.transparent ? 0 : bg.a), static_cast<BYTE>(bg.r),
                                 static_cast<BYTE>(bg.g), static_cast<BYTE>(bg.b)};
-  view_->start(hwnd, WebViewDataFolder(), bridge, background);
+  view_->start(hwnd, WebViewDataFolder(), bridge, background, options_.zoom);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -43,8 +43,9 @@ WebView2View::WebView2View(host::PageHost& host, ViewEvents events) : host_(host
 WebView2View::~WebView2View() { close(); }
 
 HRESULT WebView2View::start(HWND parent, const std::wstring& userDataFolder, const std::string& bridge,
-                            COREWEBVIEW2_COLOR background) {
+                            COREWEBVIEW2_COLOR background, double zoom) {
   parent_ = parent;
+  zoom_ = zoom;
   bridge_ = bridge;
   background_ = background;
   auto create = LoadWebView2Loader();
@@ -86,6 +87,7 @@ void WebView2View::created(ICoreWebView2Controller* controller) {
   if (!view_) return events_.failed(E_NOINTERFACE, "the WebView2 controller has no web view");
   if (auto c2 = controller_.as<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2))
     c2->put_DefaultBackgroundColor(background_);
+  if (zoom_ > 0 && zoom_ != 1.0) controller_->put_ZoomFactor(zoom_);
   Com<ICoreWebView2Settings> settings;
   if (SUCCEEDED(view_->get_Settings(settings.put())) && settings) {
     settings->put_AreDevToolsEnabled(FALSE);

@@ -41,7 +41,7 @@ class WebView2View {
 
   // Starts creating the web view in parent; the result comes through events.
   HRESULT start(HWND parent, const std::wstring& userDataFolder, const std::string& bridge,
-                COREWEBVIEW2_COLOR background);
+                COREWEBVIEW2_COLOR background, double zoom);
   void navigate();
   void resize(const RECT& client);
   void setVisible(bool visible);
@@ -65,6 +65,7 @@ class WebView2View {
   HWND parent_ = nullptr;
   std::string bridge_;
   COREWEBVIEW2_COLOR background_{};
+  double zoom_ = 1.0;
   RestartBudget reloads_{3, std::chrono::minutes(1)};
   win::Com<ICoreWebView2Environment> env_;
   win::Com<ICoreWebView2Controller> controller_;
