@@ -1,9 +1,12 @@
 # The WebView2 SDK as scripts/build-windows restored it from NuGet into the
 # build folder: its headers, the x64 loader DLL beside every program that
 # hosts the page, and its licence for the package.
-set(WEBVIEW2_SDK_VERSION 1.0.2903.40)  # as pinned in cmake/webview2/webview2-sdk.csproj
-set(WEBVIEW2_SDK_DIR ${CMAKE_BINARY_DIR}/webview2-sdk/packages/microsoft.web.webview2/${WEBVIEW2_SDK_VERSION}
-    CACHE PATH "the restored Microsoft.Web.WebView2 package")
+# The version pinned in cmake/webview2/webview2-sdk.csproj.
+file(READ ${CMAKE_SOURCE_DIR}/cmake/webview2/webview2-sdk.csproj _csproj)
+string(REGEX MATCH "Include=\"Microsoft.Web.WebView2\" Version=\"([^\"]+)\"" _ "${_csproj}")
+set(WEBVIEW2_SDK_VERSION ${CMAKE_MATCH_1})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/webview2/webview2-sdk.csproj)
+set(WEBVIEW2_SDK_DIR ${CMAKE_BINARY_DIR}/webview2-sdk/packages/microsoft.web.webview2/${WEBVIEW2_SDK_VERSION})
 if(NOT EXISTS ${WEBVIEW2_SDK_DIR}/build/native/include/WebView2.h)
   message(FATAL_ERROR "The WebView2 SDK is missing from ${WEBVIEW2_SDK_DIR}: build with scripts/build-windows, "
                       "which restores it with the NuGet client (dotnet restore)")
