@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -151,6 +153,21 @@ class WebView2Shell final : public WindowShell {
     });
   }
 
+  // Windows ends the process once WM_ENDSESSION returns: the shut-down hook
+  // runs before that, within the few seconds Windows allows.
+  void endOfSession() {
+    if (endPosted_) return;
+    ending_ = endPosted_ = true;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    hooks_.post([this, done] {
+      if (started_) client_.shutdown(*this);
+      done->set_value();
+    });
+    finished.wait_for(std::chrono::seconds(4));
+    DestroyWindow(hwnd_);
+  }
+
   // The web view could not be made: the user is told, and the shell ends.
   void failed(HRESULT hr, const std::string& what) {
     if (failure_) return;
@@ -247,7 +264,7 @@ LRESULT WebView2Shell::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ENDSESSION:
-      if (wp) hooks_.post([this] { client_.quitRequested(); });
+      if (wp) endOfSession();
       return 0;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);

@@ -306,6 +306,11 @@ __declspec(dllexport) HRESULT WINAPI DllCanUnloadNow(void) { return S_FALSE; }
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance; (void)reserved;
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  /* The loader lets go of the module once the environment is made; the
+   * runtime's objects keep it loaded, as these static ones need. */
+  HMODULE self;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN, (LPCWSTR)(void*)DllMain,
+                     &self);
   InitializeCriticalSection(&g_logLock);
 #define FILL(v) fillVtbl(&(v), sizeof(v))
   FILL(g_envVtbl); FILL(g_controllerVtbl); FILL(g_viewVtbl); FILL(g_responseVtbl);

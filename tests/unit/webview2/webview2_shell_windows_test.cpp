@@ -202,6 +202,35 @@ TEST(WebView2Shell, HostsThePageOverTheFakeRuntime) {
   FreeLibrary(fake);
 }
 
+TEST(WebView2Shell, EndOfSessionRunsTheShutDownHookBeforeItReturns) {
+  std::wstring folder = programFolder() + L"\\fake-webview2";
+  RuntimeFolder runtime(folder);
+  PageClient client;
+  WebView2ShellOptions shellOptions;
+  shellOptions.openExternally = [](const std::wstring&) {};
+  shellOptions.tellUser = [](const std::string& text) { ADD_FAILURE() << "told the user: " << text; };
+  std::atomic<bool> endedWhenAnswered{false}, sent{false};
+  std::thread session([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!client.ready && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    HWND window = FindWindowW(L"CalventaShellTest", nullptr);
+    if (window) {
+      // Windows ends the process as soon as the window has answered.
+      SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+      sent = true;
+      endedWhenAnswered = client.ended.load();
+    } else if (client.shell()) {
+      client.shell()->quit();
+    }
+  });
+  Status status = MakeWebView2Shell(shellOptions)->run(launchOptions(), client);
+  session.join();
+  EXPECT_TRUE(status.ok()) << status.message();
+  ASSERT_TRUE(sent.load()) << "the shell's window was not found";
+  EXPECT_TRUE(endedWhenAnswered.load());
+}
+
 TEST(WebView2Runtime, BrowserArgumentsAreSetOnlyWhenBlank) {
   struct Case {
     const char* current;
