@@ -8,6 +8,10 @@
 #include <shellapi.h>
 #include <wincodec.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "common/strings.h"
 #include "desktop/digest.h"
 #include "platform/windows/com_apartment.h"
@@ -47,7 +51,9 @@ HICON systemImageListIcon(int index) {
   return nullptr;
 }
 
-Result<NRGBAImage> drawIcon(HICON icon, int size) {
+// Draws into a fresh top-down 32-bit bitmap whose bytes start as fill; the
+// pixels come back in their blue-green-red-alpha order.
+Result<std::vector<uint8_t>> drawInto(HICON icon, int size, UINT flags, uint8_t fill) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return errorf("CreateCompatibleDC failed: %s", lastError().c_str());
   BITMAPINFO bi{};
@@ -64,27 +70,59 @@ Result<NRGBAImage> drawIcon(HICON icon, int size) {
     DeleteDC(dc);
     return errorf("CreateDIBSection failed: %s", why.c_str());
   }
+  const size_t bytes = static_cast<size_t>(size) * size * 4;
+  std::memset(bits, fill, bytes);
   HGDIOBJ previous = SelectObject(dc, bitmap);
-  Result<NRGBAImage> out = Error("DrawIconEx failed");
-  if (!DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+  Result<std::vector<uint8_t>> out = Error("DrawIconEx failed");
+  if (!DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, flags)) {
     out = errorf("DrawIconEx failed: %s", lastError().c_str());
   } else {
     GdiFlush();
-    NRGBAImage image(size, size);
-    const uint8_t* src = static_cast<const uint8_t*>(bits);
-    for (size_t i = 0; i < image.pix.size(); i += 4) {
-      image.pix[i] = src[i + 2];
-      image.pix[i + 1] = src[i + 1];
-      image.pix[i + 2] = src[i];
-      image.pix[i + 3] = src[i + 3];
-    }
-    out = std::move(image);
+    const uint8_t* p = static_cast<const uint8_t*>(bits);
+    out = std::vector<uint8_t>(p, p + bytes);
   }
   SelectObject(dc, previous);
   DeleteObject(bitmap);
   DeleteDC(dc);
   return out;
 }
+
+}  // namespace
+
+Result<NRGBAImage> iconImage(HICON icon, int size) {
+  auto drawn = drawInto(icon, size, DI_NORMAL, 0);
+  if (!drawn) return drawn.error();
+  const std::vector<uint8_t>& src = *drawn;
+  NRGBAImage image(size, size);
+  bool anyAlpha = false;
+  for (size_t i = 0; i < image.pix.size(); i += 4) {
+    image.pix[i] = src[i + 2];
+    image.pix[i + 1] = src[i + 1];
+    image.pix[i + 2] = src[i];
+    image.pix[i + 3] = src[i + 3];
+    anyAlpha = anyAlpha || src[i + 3] != 0;
+  }
+  if (anyAlpha) {
+    // Blending onto the clear bitmap left the colours premultiplied; the PNG
+    // holds them straight, or soft edges would turn dark.
+    for (size_t i = 0; i < image.pix.size(); i += 4) {
+      const unsigned a = image.pix[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (size_t k = 0; k < 3; ++k)
+        image.pix[i + k] = static_cast<uint8_t>(std::min(255u, (image.pix[i + k] * 255u + a / 2) / a));
+    }
+    return image;
+  }
+  // An icon without an alpha channel (colours and a mask, as older programs
+  // ship them) draws with alpha 0 everywhere: its mask says what is opaque.
+  auto mask = drawInto(icon, size, DI_MASK, 0xff);
+  if (!mask) return image;
+  for (size_t i = 0; i < image.pix.size(); i += 4)
+    image.pix[i + 3] = (*mask)[i] == 0 && (*mask)[i + 1] == 0 && (*mask)[i + 2] == 0 ? 255 : 0;
+  return image;
+}
+
+namespace {
 
 class WindowsFileIcons final : public FileIcons {
  public:
@@ -109,7 +147,7 @@ class WindowsFileIcons final : public FileIcons {
     Icon shellIcon(info.hIcon);
     // The ordinary large icon when no image list has the index.
     Icon listIcon(systemImageListIcon(info.iIcon));
-    auto image = drawIcon(listIcon.get() ? listIcon.get() : shellIcon.get(), kIconSize);
+    auto image = iconImage(listIcon.get() ? listIcon.get() : shellIcon.get(), kIconSize);
     if (!image) return image.error();
     return encodePNG(normalizeIconImage(*image));
   }

@@ -32,6 +32,45 @@ TEST(WindowsIcons, PNGKeepsStraightAlphaExactly) {
   EXPECT_EQ(back.pix, image.pix);
 }
 
+// A 32 pixel icon: colour bytes (with or without alpha) and a mask whose
+// middle 16 pixels are opaque.
+HICON makeIcon(uint8_t alpha) {
+  std::vector<uint32_t> colour(32 * 32);
+  std::vector<uint8_t> mask(32 * 4, 0xff);
+  for (int y = 8; y < 24; ++y)
+    for (int x = 8; x < 24; ++x) {
+      colour[y * 32 + x] = (uint32_t{alpha} << 24) | 0x00ff0000;  // red
+      mask[y * 4 + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    }
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = CreateBitmap(32, 32, 1, 32, colour.data());
+  info.hbmMask = CreateBitmap(32, 32, 1, 1, mask.data());
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return icon;
+}
+
+TEST(WindowsIcons, OpacityFromAlphaOrElseFromTheMask) {
+  struct Case {
+    const char* name;
+    uint8_t alpha, want;
+  } cases[] = {{"no alpha channel", 0, 255}, {"half transparent", 128, 128}, {"opaque", 255, 255}};
+  for (const auto& c : cases) {
+    HICON icon = makeIcon(c.alpha);
+    ASSERT_TRUE(icon) << c.name;
+    auto image = iconImage(icon, 256);
+    DestroyIcon(icon);
+    ASSERT_TRUE(image.ok()) << c.name << ": " << image.message();
+    const uint8_t* middle = image->at(128, 128);
+    EXPECT_EQ(middle[0], 255) << c.name;
+    EXPECT_EQ(middle[3], c.want) << c.name;
+    EXPECT_EQ(image->at(10, 10)[3], 0) << c.name;
+    EXPECT_EQ(image->at(245, 245)[3], 0) << c.name;
+  }
+}
+
 class ShellIcons : public ::testing::Test {
  protected:
   void TearDown() override {
