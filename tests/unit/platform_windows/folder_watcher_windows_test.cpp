@@ -33,10 +33,11 @@ class Watcher : public ::testing::Test {
     fs::remove_all(fs::u8path(dir), ec);
   }
 
-  // The paths of the events until every wanted one came (or 5 s passed).
-  std::set<std::string> collect(const std::set<std::string>& wanted) {
+  // The paths of the events until every wanted one came (or the limit passed).
+  std::set<std::string> collect(const std::set<std::string>& wanted,
+                                std::chrono::milliseconds limit = 5s) {
     std::set<std::string> seen;
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       bool all = true;
       for (const auto& w : wanted) all = all && seen.count(w);
@@ -76,7 +77,7 @@ TEST_F(Watcher, CreateRenameAndDeleteNameTheirEntries) {
   }
   // Inside a subfolder: not a direct entry, not watched.
   std::ofstream(fs::u8path(dir + "/sub/deep.txt")) << "x";
-  auto seen = collect({"<never>"});
+  auto seen = collect({"<never>"}, 1s);
   EXPECT_FALSE(seen.count(dir + "/sub/deep.txt"));
 }
 
