@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   const platform::Platform& os = deps.platform;
   // Before any thread of the platform's starts.
   if (os.memory) os.memory->tuneForLowMemory();
-  if (!os.instances || !os.shell) return fatal("this build has no window shell");
+  if (!os.instances) return fatal("this build has no instance channel");
 
   app::LaunchProfile profile = app::currentLaunchProfile(argc, argv);
   auto acquired = os.instances->acquire(profile.instanceName);
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     os.instances->activateExisting(profile.windowClass);
     return 0;
   }
+  // A later start still reaches the running one above; only a first start
+  // needs the window.
+  if (!os.shell) return fatal("this build has no window shell: Calventa cannot show its window");
   std::unique_ptr<platform::SingleInstanceGuard> guard = std::move(acquired->guard);
   // Saves cut short by a kill leave their temporary files behind.
   if (size_t n = app::removeStaleTempFiles(app::configDirFor(processEnvironment())))

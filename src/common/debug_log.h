@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/strings.h"
+
 namespace calventa {
 
 // Opens (and truncates) the log at path. Failure leaves the log closed.
@@ -13,7 +15,7 @@ bool debugLogOpen();
 std::string defaultDebugLogPath();
 
 // Appends one line "YYYY/MM/DD HH:MM:SS message"; silent when the log is closed.
-void debugPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void debugPrintf(const char* fmt, ...) CALVENTA_PRINTF(1, 2);
 
 // "YYYY/MM/DD HH:MM:SS" of the local time now.
 std::string localTimestamp();

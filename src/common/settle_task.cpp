@@ -45,6 +45,9 @@ void SettleTask::loop(std::stop_token token) {
     auto fn = fn_;
     lock.unlock();
     fn();
+    // A job that stopped its own task may have ended its owner too: nothing
+    // of the object is touched after that.
+    if (token.stop_requested()) return;
     lock.lock();
   }
 }

@@ -2,20 +2,29 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
 
+// The printf checks of the formatter the library really uses: mingw's own
+// (C99, %zu and %lld) rather than the old system one GCC assumes for Windows.
+#ifdef __MINGW_PRINTF_FORMAT
+#define CALVENTA_PRINTF(fmt, first) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, first)))
+#else
+#define CALVENTA_PRINTF(fmt, first) __attribute__((format(printf, fmt, first)))
+#endif
+
 namespace calventa {
 
 // printf-style formatting into a std::string.
-std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string strprintf(const char* fmt, ...) CALVENTA_PRINTF(1, 2);
 std::string vstrprintf(const char* fmt, va_list ap);
 
 // An Error built with printf-style formatting.
-Error errorf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+Error errorf(const char* fmt, ...) CALVENTA_PRINTF(1, 2);
 
 std::string trimSpace(std::string_view s);
 std::string toLowerAscii(std::string_view s);

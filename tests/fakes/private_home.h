@@ -21,6 +21,9 @@ class PrivateHome {
     env_->set("XDG_CACHE_HOME", dir_ + "/cache");
     env_->set("XDG_DATA_HOME", dir_ + "/data");
     env_->set("LANG", "en_US.UTF-8");
+    // The same folders by their Windows names.
+    env_->set("APPDATA", dir_ + "/config");
+    env_->set("LOCALAPPDATA", dir_ + "/cache");
   }
   ~PrivateHome() {
     std::error_code ec;

@@ -17,7 +17,7 @@
 #include "platform/linux/desktop_entry_linux.h"
 #include "platform/linux/file_icons_linux.h"
 #include "platform/linux/gobject_ptr.h"
-#include "platform/linux/icon_image.h"
+#include "platform/icon_image.h"
 #include "platform/linux/image_file_linux.h"
 #include "platform/linux/thumbnails_linux.h"
 

@@ -123,9 +123,20 @@ Result<std::vector<std::string>> listFolder(const std::string& dir) {
   return folder->names();
 }
 
-std::unordered_set<std::string> readHiddenNames(const std::string&) {
-  // Hidden files carry an attribute here, not a list beside them.
-  return {};
+std::unordered_set<std::string> readHiddenNames(const std::string& dir) {
+  // Hidden files carry an attribute here, not a list beside them: the
+  // entries marked hidden or system (the shell's own files) stay out of view.
+  std::unordered_set<std::string> out;
+  WIN32_FIND_DATAW e;
+  HANDLE find = FindFirstFileExW(win::wide(dir + "\\*").c_str(), FindExInfoBasic, &e,
+                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (e.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      out.insert(win::narrow(e.cFileName));
+  } while (FindNextFileW(find, &e));
+  FindClose(find);
+  return out;
 }
 
 }  // namespace calventa::desktop

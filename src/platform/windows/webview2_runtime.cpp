@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/debug_log.h"
@@ -49,6 +50,15 @@ std::string StartFailureMessage(HRESULT hr, const std::string& what) {
 }
 
 void ShowStartFailure(const std::string& text) {
+  // A script that reads our output (an installer's check, a test) gets the
+  // words there; a box would wait for a click that never comes.
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD type = err && err != INVALID_HANDLE_VALUE ? GetFileType(err) : FILE_TYPE_UNKNOWN;
+  if (type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    return;
+  }
   MessageBoxW(nullptr, win::wide(text).c_str(), L"Calventa", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 

@@ -25,6 +25,14 @@ TEST(Quote, EscapesLikeOurMessages) {
   for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.want);
 }
 
+// The C99 sizes mean the same on every build (Windows' old formatter knows
+// neither %zu nor %lld).
+TEST(Strprintf, FormatsSizedIntegers) {
+  EXPECT_EQ(strprintf("%zu|%lld|%llu|%s", size_t{4096}, -9000000000LL, 18000000000ULL, "x"),
+            "4096|-9000000000|18000000000|x");
+  EXPECT_EQ(errorf("%zu bytes", size_t{7}).message(), "7 bytes");
+}
+
 TEST(RectText, PrintsWithFieldNames) {
   EXPECT_EQ((Rect{10, 20, 30, 40}).str(), "{Left:10 Top:20 Right:30 Bottom:40}");
   EXPECT_TRUE((Rect{5, 5, 5, 9}).empty());

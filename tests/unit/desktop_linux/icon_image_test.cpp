@@ -2,7 +2,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/icon_image.h"
+#include "platform/icon_image.h"
 #include "platform/linux/inventory_linux.h"
 #include "fakes/inventory_support.h"
 

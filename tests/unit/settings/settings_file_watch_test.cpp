@@ -73,8 +73,10 @@ TEST(SettingsFileWatch, SleepsWithoutEventsAndCreatesItsFolder) {
   EXPECT_FALSE(w.polling());
   EXPECT_EQ(f.fake->addedCopy(), std::vector<std::string>{f.folder});
   EXPECT_TRUE(std::filesystem::is_directory(f.folder));
+#ifndef _WIN32  // Windows guards the folder by its ACL, which file modes do not show
   EXPECT_EQ(std::filesystem::status(f.folder).permissions() & std::filesystem::perms::others_write,
             std::filesystem::perms::none);
+#endif
   EXPECT_EQ(f.runs.load(), 0) << "nothing may run before an event";
   EXPECT_TRUE(f.logCopy().empty());
   w.stop();

@@ -1,4 +1,4 @@
-#include "platform/linux/icon_image.h"
+#include "platform/icon_image.h"
 
 #include <algorithm>
 #include <cmath>
