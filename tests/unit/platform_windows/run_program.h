@@ -51,11 +51,27 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
     run.output = "CreateProcess failed: " + win::errorText(GetLastError());
     return run;
   }
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) run.output.append(buf, n);
+  // Read while the program runs, and what is left once it ended: a process it
+  // started (Wine's desktop, shown by its first window) may keep the pipe's
+  // write end open for good, so the end of the pipe never comes.
+  auto drain = [&] {
+    char buf[4096];
+    DWORD avail = 0, n = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+           ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0)
+      run.output.append(buf, n);
+  };
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    drain();
+    if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) {
+      run.finished = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  drain();
   CloseHandle(readEnd);
-  run.finished = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
   GetExitCodeProcess(pi.hProcess, &run.exitCode);
   if (!run.finished) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
