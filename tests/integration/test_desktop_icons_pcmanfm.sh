@@ -36,7 +36,7 @@ hidden() { ! desktop_window && ! icons_drawn; }
 MARKER=$XDG_STATE_HOME/Calventa/desktop-icons.json
 marker_pid() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pid"])' "$MARKER" 2>/dev/null; }
 marked_by() { [ "$(marker_pid)" = "$1" ]; }
-state_says_hidden() { "$CALVENTACTL" state | grep -q '"desktopIconsHidden": true'; }
+state_says_hidden() { grep -q '"desktopIconsHidden": true' <<<"$("$CALVENTACTL" state)"; }
 start_shell() {
   spawn shell "$CALVENTA"
   shell_pid=$LAST_PID

@@ -161,7 +161,7 @@ pass "the slider saved uiSizePercent $(json_value uiSizePercent)"
 [ ! -e "$autostart" ] || fail "an autostart entry exists before it was switched on"
 tabs=(Tab Tab Tab Tab Tab Tab Tab)
 # No shell runs here (only the settings window): the state a shell would start with.
-if "$CALVENTACTL" state --computed | grep -q '"desktopIconsNote"'; then tabs=(Tab Tab Tab Tab Tab Tab); fi
+if grep -q '"desktopIconsNote"' <<<"$("$CALVENTACTL" state --computed)"; then tabs=(Tab Tab Tab Tab Tab Tab); fi
 xdotool key --delay 80 "${tabs[@]}" space
 wait_until 10 test -f "$autostart" || fail "switching autostart on wrote no $autostart"
 grep -q "^Exec=.*calventa" "$autostart" || fail "the autostart entry does not start calventa: $(cat "$autostart")"

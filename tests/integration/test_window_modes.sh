@@ -23,7 +23,7 @@ if "$CALVENTACTL" state >"$WORK/state.out" 2>"$WORK/state.err"; then
   fail "calventactl state answered without a shell: $(head -c 200 "$WORK/state.out")"
 fi
 grep -q "no running shell process" "$WORK/state.err" || fail "state without a shell: $(cat "$WORK/state.err")"
-"$CALVENTACTL" state --computed | grep -q '"viewMode": "orb"' || fail "state --computed printed no state"
+grep -q '"viewMode": "orb"' <<<"$("$CALVENTACTL" state --computed)" || fail "state --computed printed no state"
 pass "calventactl state without a shell says so; --computed still prints one"
 
 spawn shell "$CALVENTA"
@@ -101,7 +101,9 @@ shape_is "$ORB_ELLIPSE" || fail "the pointer beside the orb expanded it"
 "$CALVENTACTL" expand || fail "calventactl expand failed"
 wait_until 5 shape_is "793x423+0+0" || fail "calventactl expand did not expand"
 # The running shell answers, not a state computed beside it.
-"$CALVENTACTL" state | grep -q '"viewMode": "panel"' || fail "calventactl state does not show the open panel"
+# Read whole: grep -q ends at the first match, and under pipefail the
+# writer's broken pipe would fail the check.
+grep -q '"viewMode": "panel"' <<<"$("$CALVENTACTL" state)" || fail "calventactl state does not show the open panel"
 sleep 1  # past the pause after expanding: the pointer is on the panel, it stays open
 shape_is "793x423+0+0" || fail "the panel collapsed with the pointer on it"
 "$CALVENTACTL" collapse || fail "calventactl collapse failed"
