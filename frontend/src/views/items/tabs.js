@@ -1,9 +1,9 @@
 // The tab bar and the tab content of the item column.
 import { renderItemGrid, releaseGrids } from './cards.js';
 
-// Each keystroke redraws the search's list: it starts with a few screens of
-// rows and grows as it scrolls.
-export const SEARCH_BATCH = 60;
+// Each keystroke redraws the search's list: its first frame holds about a
+// screen of rows, and the list grows after it and as it scrolls.
+export const SEARCH_BATCH = 16;
 
 export function renderTabBar(tabBar, buttons, t) {
   const fragment = document.createDocumentFragment();
