@@ -19,6 +19,7 @@
 #include "host/navigation_policy.h"
 #include "host/page_host.h"
 #include "platform/linux/color_scheme_linux.h"
+#include "platform/shell_log.h"
 #include "platform/linux/display_backend_linux.h"
 #include "platform/linux/input_method_linux.h"
 #include "platform/linux/page_failure_linux.h"
@@ -205,13 +206,7 @@ class LinuxWindowShell final : public WindowShell {
     });
   }
   void log(LogLevel level, const std::string& message) override {
-    if (level < options_.logThreshold) return;
-    const char* tag = level == LogLevel::Error     ? "ERR"
-                      : level == LogLevel::Warning ? "WRN"
-                      : level == LogLevel::Info    ? "INF"
-                                                   : "DEB";
-    std::string line = localTimestamp() + " " + tag + " | " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WriteShellLog(level, options_.logThreshold, message);
   }
 
  private:

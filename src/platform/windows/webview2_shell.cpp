@@ -16,6 +16,7 @@
 #include "common/strings.h"
 #include "common/thread_pool.h"
 #include "host/page_host.h"
+#include "platform/shell_log.h"
 #include "platform/windows/page_resources_windows.h"
 #include "platform/windows/shell_window_windows.h"
 #include "platform/windows/ui_queue_windows.h"
@@ -119,13 +120,7 @@ class WebView2Shell final : public WindowShell {
     onMain([this] { closeRequested(); });
   }
   void log(LogLevel level, const std::string& message) override {
-    if (level < options_.logThreshold) return;
-    const char* tag = level == LogLevel::Error     ? "ERR"
-                      : level == LogLevel::Warning ? "WRN"
-                      : level == LogLevel::Info    ? "INF"
-                                                   : "DEB";
-    std::string line = localTimestamp() + " " + tag + " | " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    WriteShellLog(level, options_.logThreshold, message);
   }
 
  private:
